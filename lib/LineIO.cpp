@@ -1,0 +1,373 @@
+#include "LineIO.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "ErrorReport.h"
+#include "platform/SysIO.h"
+
+namespace {
+
+TextFormat currentFormat = 0;
+
+// True when `fd` stands at the start of its file. A descriptor that cannot seek (a pipe)
+// counts as being at its start.
+bool AtFileStart(int fd)
+{
+    off_t position = lseek(fd, 0, SEEK_CUR);
+    return position == 0 || (position < 0 && errno == ESPIPE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reader. The unread part of the file is kept contiguous in one buffer: a line is found with
+// memchr and handed out in place; only the tail of a line that runs past the data read so far is
+// moved to the front before the next block is read behind it.
+
+constexpr std::size_t kDefaultBlockSize = 128 * 1024;
+constexpr std::size_t kLongestReturnRun = 64 * 1024;
+
+class LineReader {
+public:
+    void Init(int fd);
+    char* NextLine(char* dest, int maxLength, int fd, int width);
+    void Release();
+
+    std::size_t blockSize = kDefaultBlockSize;
+
+private:
+    enum class Fill { Data, End, Failed };
+    Fill Refill(int fd, std::size_t need);
+    std::size_t FindLineFeed(std::size_t units, int width) const;
+    unsigned char Low(std::size_t unit, int width) const
+    {
+        return static_cast<unsigned char>(buffer[pos + unit * width + lowIndex]);
+    }
+    char* Emit(char* dest, std::size_t content, std::size_t consumed, int width);
+    char* EmitLine(char* dest, std::size_t lineFeed, int width);
+
+    std::vector<char> buffer;
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    bool firstBlock = true;
+    bool atEnd = false;
+    bool failed = false;
+    int lowIndex = 0;
+};
+
+LineReader reader;
+
+void LineReader::Init(int fd)
+{
+    if (AtFileStart(fd)) {
+        pos = end = 0;
+        firstBlock = true;
+        atEnd = failed = false;
+    }
+}
+
+void LineReader::Release()
+{
+    std::vector<char>().swap(buffer);
+    pos = end = 0;
+    firstBlock = true;
+    atEnd = failed = false;
+}
+
+// Moves the unread bytes to the front and reads the next block behind them, making room for at
+// least `need` bytes of unread data.
+LineReader::Fill LineReader::Refill(int fd, std::size_t need)
+{
+    std::size_t unread = end - pos;
+    std::size_t capacity = std::max(need, unread) + blockSize + 1;
+    if (pos > 0 && unread > 0)
+        std::memmove(buffer.data(), buffer.data() + pos, unread);
+    pos = 0;
+    end = unread;
+    if (buffer.size() < capacity)
+        buffer.resize(capacity);
+    std::size_t room = std::min(blockSize, buffer.size() - 1 - end);
+    ssize_t got;
+    do {
+        got = read(fd, buffer.data() + end, room);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        failed = true;
+        return Fill::Failed;
+    }
+    if (got == 0) {
+        atEnd = true;
+        return Fill::End;
+    }
+    end += static_cast<std::size_t>(got);
+    if (firstBlock) {
+        firstBlock = false;
+        // A byte order mark is not part of the first line.
+        if ((currentFormat & tf::Utf8) && end >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
+            pos = 3;
+        else if ((currentFormat & tf::Unicode) && (currentFormat & tf::Bom) && end >= 2)
+            pos = 2;
+    }
+    return Fill::Data;
+}
+
+std::size_t LineReader::FindLineFeed(std::size_t units, int width) const
+{
+    if (units == 0)
+        return 0;
+    if (width == 1) {
+        const void* hit = std::memchr(buffer.data() + pos, '\n', units);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - (buffer.data() + pos)) : units;
+    }
+    for (std::size_t i = 0; i < units; ++i)
+        if (Low(i, width) == '\n')
+            return i;
+    return units;
+}
+
+char* LineReader::Emit(char* dest, std::size_t content, std::size_t consumed, int width)
+{
+    char* line;
+    if (width == 1) {
+        line = buffer.data() + pos;
+        line[content] = '\0';  // the line end, the dropped byte, or the spare byte after the data
+    } else {
+        for (std::size_t i = 0; i < content; ++i)
+            dest[i] = static_cast<char>(Low(i, width));
+        dest[content] = '\0';
+        line = dest;
+    }
+    pos = std::min(end, pos + consumed * width);
+    return line;
+}
+
+char* LineReader::EmitLine(char* dest, std::size_t lineFeed, int width)
+{
+    std::size_t content = lineFeed;
+    while (content > 0 && Low(content - 1, width) == '\r')
+        --content;
+    return Emit(dest, content, lineFeed + 1, width);
+}
+
+char* LineReader::NextLine(char* dest, int maxLength, int fd, int width)
+{
+    if (maxLength < 1 || failed)
+        return nullptr;
+    lowIndex = (width == 2 && (currentFormat & tf::BigEndian)) ? 1 : 0;
+    const std::size_t limit = static_cast<std::size_t>(maxLength) - 1;
+    for (;;) {
+        std::size_t units = (end - pos) / width;
+        std::size_t window = std::min(units, limit + 1);
+        std::size_t lineFeed = FindLineFeed(window, width);
+        if (lineFeed < window)
+            return EmitLine(dest, lineFeed, width);
+
+        if (units > limit) {
+            // The line has at least `limit` characters. Carriage returns right after them may
+            // still belong to its line end.
+            std::size_t k = limit;
+            while (k < units && Low(k, width) == '\r')
+                ++k;
+            if (k < units) {
+                if (Low(k, width) == '\n')
+                    return EmitLine(dest, k, width);
+                return Emit(dest, limit, limit + 1, width);  // cut; the byte after the cut is dropped
+            }
+            // A run of carriage returns that never ends in a line feed is not followed forever.
+            bool runTooLong = k - limit > kLongestReturnRun;
+            if (!atEnd && !runTooLong && Refill(fd, (units + 1) * width) == Fill::Data)
+                continue;
+            if (failed)
+                return nullptr;
+            return Emit(dest, limit, limit + 1, width);
+        }
+
+        if (atEnd) {
+            if (units == 0) {
+                pos = end;  // an odd byte at the end of a 16-bit file is no character
+                return nullptr;
+            }
+            return Emit(dest, units, units, width);
+        }
+        if (Refill(fd, (limit + 2) * width) == Fill::Failed)
+            return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writer.
+
+constexpr std::size_t kWriteBlockSize = 16384;
+
+class LineWriter {
+public:
+    void Init(int fd);
+    bool BeginLine(int fd, const char* failure);
+    bool Append(const char* data, std::size_t size, const char* failure);
+    bool Flush();
+    void Release();
+
+private:
+    bool WriteBlock(const char* failure);
+
+    std::vector<char> buffer;
+    std::size_t used = 0;
+    int outFd = -1;
+    bool newFile = true;
+};
+
+LineWriter writer;
+
+void LineWriter::Init(int fd)
+{
+    if (buffer.empty())
+        buffer.resize(kWriteBlockSize);
+    if (AtFileStart(fd))
+        newFile = true;
+}
+
+bool LineWriter::WriteBlock(const char* failure)
+{
+    bool ok = WriteFully(outFd, buffer.data(), used);
+    used = 0;
+    if (!ok)
+        ReportSysError("%s", failure);
+    return ok;
+}
+
+// At the first write of a file: what is left of the previous file goes to that file, and
+// the byte order mark of the current format goes first.
+bool LineWriter::BeginLine(int fd, const char* failure)
+{
+    if (buffer.empty())
+        buffer.resize(kWriteBlockSize);
+    if (!newFile)
+        return true;
+    Flush();
+    outFd = fd;
+    newFile = false;
+    if (currentFormat & tf::Utf8)
+        return Append("\xEF\xBB\xBF", 3, failure);
+    if ((currentFormat & tf::Unicode) && (currentFormat & tf::Bom))
+        return Append((currentFormat & tf::BigEndian) ? "\xFE\xFF" : "\xFF\xFE", 2, failure);
+    return true;
+}
+
+bool LineWriter::Append(const char* data, std::size_t size, const char* failure)
+{
+    while (size > 0) {
+        std::size_t n = std::min(size, buffer.size() - used);
+        std::memcpy(buffer.data() + used, data, n);
+        used += n;
+        data += n;
+        size -= n;
+        if (used == buffer.size() && !WriteBlock(failure))
+            return false;
+    }
+    return true;
+}
+
+bool LineWriter::Flush()
+{
+    if (used == 0 || outFd < 0) {
+        used = 0;
+        return true;
+    }
+    bool ok = WriteFully(outFd, buffer.data(), used);
+    used = 0;
+    return ok;
+}
+
+void LineWriter::Release()
+{
+    std::vector<char>().swap(buffer);
+    used = 0;
+}
+
+const char kAsciiFailure[] = "Ascii writer (qputs) could not write to disk";
+const char kUnicodeFailure[] = "Unicode writer (uqputs) could not write to disk";
+
+}  // namespace
+
+void InitLineReader(int fd, TextFormat format)
+{
+    reader.Init(fd);
+    currentFormat = format;
+}
+
+char* ReadTextLine(char* dest, int maxLength, int fd)
+{
+    return reader.NextLine(dest, maxLength, fd, 1);
+}
+
+char* ReadUnicodeLine(char* dest, int maxLength, int fd)
+{
+    return reader.NextLine(dest, maxLength, fd, 2);
+}
+
+void SetLineReaderBlockSize(std::size_t bytes)
+{
+    reader.blockSize = bytes > 0 ? bytes : kDefaultBlockSize;
+}
+
+std::size_t LineReaderBlockSize()
+{
+    return reader.blockSize;
+}
+
+void InitLineWriter(int fd, TextFormat format)
+{
+    writer.Init(fd);
+    if (format != 0)
+        currentFormat = format;
+}
+
+bool qputs(const char* line, int fd)
+{
+    if (!writer.BeginLine(fd, kAsciiFailure))
+        return false;
+    const char* lineEnd = (currentFormat & tf::Unix) ? "\n" : "\r\n";
+    std::size_t lineEndSize = (currentFormat & tf::Unix) ? 1 : 2;
+    for (;;) {
+        const char* feed = std::strchr(line, '\n');
+        std::size_t n = feed ? static_cast<std::size_t>(feed - line) : std::strlen(line);
+        if (!writer.Append(line, n, kAsciiFailure) || !writer.Append(lineEnd, lineEndSize, kAsciiFailure))
+            return false;
+        if (!feed)
+            return true;
+        line = feed + 1;
+    }
+}
+
+bool uqputs(const char* line, int fd)
+{
+    if (!writer.BeginLine(fd, kUnicodeFailure))
+        return false;
+    bool bigEndian = currentFormat & tf::BigEndian;
+    char pair[2];
+    auto put = [&](unsigned char c) {
+        pair[bigEndian ? 1 : 0] = static_cast<char>(c);
+        pair[bigEndian ? 0 : 1] = 0;
+        return writer.Append(pair, 2, kUnicodeFailure);
+    };
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p; ++p)
+        if (!put(*p))
+            return false;
+    if (!(currentFormat & tf::Unix) && !put('\r'))
+        return false;
+    return put('\n');
+}
+
+bool FlushLineWriter()
+{
+    return writer.Flush();
+}
+
+void FreeLineBuffers()
+{
+    writer.Flush();
+    writer.Release();
+    reader.Release();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The shared line reader and line writer. Each keeps one process-wide state: one file is read
+// and one is written at a time. Lines are 8-bit strings; 16-bit files are read and written
+// through the low-order byte of each character.
+
+#include <cstddef>
+
+#include "TextFormat.h"
+
+// Prepares the reader for `fd`; `format` becomes the current line format. When `fd` stands at
+// the start of its file, the reader starts afresh.
+void InitLineReader(int fd, TextFormat format);
+
+// The next line of an 8-bit or UTF-8 file without its line end, 0-terminated, or null at the
+// end of the file or on a read error. A line longer than maxLength - 1 bytes is cut: its first
+// maxLength - 1 bytes are one line, the byte after them is dropped, and the rest reads as a new
+// line. The string lies in `dest` (maxLength bytes) or in the reader's buffer; it stays valid
+// until the next call, and the caller may change it in place.
+char* ReadTextLine(char* dest, int maxLength, int fd);
+// The same for a 16-bit file: the low-order byte of each character, always assembled in `dest`.
+char* ReadUnicodeLine(char* dest, int maxLength, int fd);
+
+// Prepares the writer for `fd`; a non-zero `format` becomes the current line format. When `fd`
+// stands at the start of its file (or is a pipe), the next write begins a new file.
+void InitLineWriter(int fd, TextFormat format);
+
+// Appends one line and its line end in the current line format: for a format without `Unix`
+// every line feed written (the line end and one inside the line) becomes CR LF. Returns false
+// after a failed write, which has been reported.
+bool qputs(const char* line, int fd);
+// Appends one line as 16-bit characters in the byte order of the current line format.
+bool uqputs(const char* line, int fd);
+
+// Writes out what the writer still holds. Returns false when that write failed.
+bool FlushLineWriter();
+
+// Flushes the writer and releases both buffers; they are allocated again on next use.
+void FreeLineBuffers();
+
+// The reader's block size. Tests shrink it to put block boundaries where they want them.
+void SetLineReaderBlockSize(std::size_t bytes);
+std::size_t LineReaderBlockSize();
