@@ -103,12 +103,16 @@ LineReader::Fill LineReader::Refill(int fd, std::size_t need)
     }
     end += static_cast<std::size_t>(got);
     if (firstBlock) {
-        firstBlock = false;
-        // A byte order mark is not part of the first line.
-        if ((currentFormat & tf::Utf8) && end >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
-            pos = 3;
-        else if ((currentFormat & tf::Unicode) && (currentFormat & tf::Bom) && end >= 2)
-            pos = 2;
+        // A byte order mark is not part of the first line. Nothing has been handed out yet, so
+        // the mark still stands at the front of the buffer.
+        std::size_t mark = (currentFormat & tf::Utf8) ? 3 : ((currentFormat & tf::Unicode) && (currentFormat & tf::Bom)) ? 2 : 0;
+        if (end >= mark) {
+            firstBlock = false;
+            if (mark == 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
+                pos = 3;
+            else if (mark == 2)
+                pos = 2;
+        }
     }
     return Fill::Data;
 }
