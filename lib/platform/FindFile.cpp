@@ -1,0 +1,167 @@
+#include "platform/FindFile.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/WildcardMatch.h"
+
+struct FindHandleData {
+    DIR* dir = nullptr;  // null when the pattern named one entry, which has been handed out
+    std::string spec;
+    bool limitToDirectories = false;
+};
+
+namespace {
+
+bool IsDotOrDotDot(std::string_view name)
+{
+    return name == "." || name == "..";
+}
+
+bool MayNotWrite(int dirFd, const char* path, const struct stat& status)
+{
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    if (faccessat(dirFd, path, W_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY;
+}
+
+enum class Entry { Handed, Skipped };
+
+// Fills `data` for the entry `path` (relative to `dirFd`) called `name`. `type` is what the
+// listing said about it (DT_UNKNOWN when nothing). An entry that vanished since it was listed is
+// skipped; one whose status cannot be read is handed out with what the listing knows, so that
+// whoever opens it gets to see and report the failure.
+Entry FillEntry(int dirFd, const char* path, std::string_view name, unsigned char type, bool limitToDirectories,
+                WIN32_FIND_DATAA* data)
+{
+    std::uint32_t attributes = 0;
+    struct stat status {};
+    if (fstatat(dirFd, path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Entry::Skipped;
+        if (type == DT_DIR)
+            attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        else if (type == DT_LNK)
+            attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        status = {};
+    } else {
+        bool dangling = false;
+        if (S_ISLNK(status.st_mode)) {
+            attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+            struct stat target {};
+            if (fstatat(dirFd, path, &target, 0) == 0)
+                status = target;
+            else
+                dangling = true;
+        }
+        if (S_ISDIR(status.st_mode))
+            attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        else if (!S_ISREG(status.st_mode) && !dangling)
+            attributes |= FILE_ATTRIBUTE_DEVICE;
+        if (!dangling && MayNotWrite(dirFd, path, status))
+            attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    if (limitToDirectories && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Entry::Skipped;
+    if (!name.empty() && name[0] == '.')
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (attributes == 0)
+        attributes = FILE_ATTRIBUTE_NORMAL;
+    data->dwFileAttributes = attributes;
+    data->nFileSize = static_cast<std::uint64_t>(status.st_size);
+    data->ftLastWriteTime = status.st_mtime;
+    data->cFileName.assign(name);
+    return Entry::Handed;
+}
+
+// Reads on until the next entry that matches; false at the end (errno 0) or on a read error.
+bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
+{
+    int fd = dirfd(handle->dir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(handle->dir);
+        if (!entry)
+            return false;  // errno tells the end (0) from a failure
+        std::string_view name(entry->d_name);
+        if (IsDotOrDotDot(name) || !WildcardMatch(handle->spec, name))
+            continue;
+        unsigned char type = entry->d_type;
+        if (handle->limitToDirectories && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
+            continue;
+        if (FillEntry(fd, entry->d_name, name, type, handle->limitToDirectories, data) == Entry::Handed)
+            return true;
+    }
+}
+
+}  // namespace
+
+FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories)
+{
+    std::size_t separator = pattern.rfind('/');
+    std::string directory = separator == std::string::npos ? std::string(".") : pattern.substr(0, separator + 1);
+    std::string_view spec = separator == std::string::npos ? std::string_view(pattern)
+                                                           : std::string_view(pattern).substr(separator + 1);
+
+    if (!spec.empty() && !HasWildcards(spec) && !IsDotOrDotDot(spec)) {
+        struct stat status {};
+        if (lstat(pattern.c_str(), &status) == 0) {
+            if (FillEntry(AT_FDCWD, pattern.c_str(), spec, DT_UNKNOWN, limitToDirectories, data) == Entry::Handed) {
+                auto* handle = new FindHandleData;
+                handle->spec.assign(spec);
+                return handle;
+            }
+            errno = 0;
+            return nullptr;
+        }
+        // No entry of exactly that name: look for one that differs only in case.
+    }
+
+    DIR* dir = opendir(directory.c_str());
+    if (!dir)
+        return nullptr;
+    auto* handle = new FindHandleData;
+    handle->dir = dir;
+    handle->spec.assign(spec);
+    handle->limitToDirectories = limitToDirectories;
+    if (NextMatch(handle, data))
+        return handle;
+    int error = errno;
+    FindClose(handle);
+    errno = error;
+    return nullptr;
+}
+
+FindHandle FindFirstFileA(const std::string& pattern, WIN32_FIND_DATAA* data)
+{
+    return FindFirstFileExA(pattern, data, false);
+}
+
+bool FindNextFileA(FindHandle handle, WIN32_FIND_DATAA* data)
+{
+    if (!handle) {
+        errno = EBADF;
+        return false;
+    }
+    if (!handle->dir) {
+        errno = 0;
+        return false;
+    }
+    return NextMatch(handle, data);
+}
+
+bool FindClose(FindHandle handle)
+{
+    if (!handle)
+        return false;
+    if (handle->dir)
+        closedir(handle->dir);
+    delete handle;
+    return true;
+}

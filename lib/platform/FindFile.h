@@ -1,0 +1,68 @@
+#pragma once
+// Directory enumeration with the meaning the file finder was written against: a pattern is a
+// directory path followed by one file spec ("dir/*.txt"); the enumeration hands out, one after
+// the other and in the order the file system keeps them, the entries of that directory whose
+// names match the spec (see WildcardMatch.h). "." and ".." are never handed out.
+//
+// Each entry comes with Windows-style attributes:
+//   FILE_ATTRIBUTE_DIRECTORY      a directory, or a symbolic link to one
+//   FILE_ATTRIBUTE_REPARSE_POINT  a symbolic link (to a directory, a file or nothing)
+//   FILE_ATTRIBUTE_HIDDEN         the name begins with '.'
+//   FILE_ATTRIBUTE_READONLY       the user may not write it (below)
+//   FILE_ATTRIBUTE_DEVICE         neither a regular file nor a directory: a fifo, socket or device
+//   FILE_ATTRIBUTE_NORMAL         none of the above
+//
+// Read-only: an entry whose mode grants nobody write permission is read-only for everyone, the
+// superuser included (the superuser bypasses permission bits, so this is the only form of
+// read-only that holds for every user); any other entry is read-only when the system says that
+// this process may not write it (access check with the effective ids: owner, group, ACLs,
+// read-only mounts).
+//
+// A pattern without wildcards names one entry: when an entry of exactly that name exists, it
+// alone is handed out; otherwise the directory is searched for names that match without regard
+// to case.
+//
+// Paths are strings of any length; the system's own limit on the length of a path given to a
+// system call still applies and shows as a failure with ENAMETOOLONG.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+enum : std::uint32_t {
+    FILE_ATTRIBUTE_READONLY = 0x1,
+    FILE_ATTRIBUTE_HIDDEN = 0x2,
+    FILE_ATTRIBUTE_SYSTEM = 0x4,
+    FILE_ATTRIBUTE_DIRECTORY = 0x10,
+    FILE_ATTRIBUTE_ARCHIVE = 0x20,
+    FILE_ATTRIBUTE_DEVICE = 0x40,
+    FILE_ATTRIBUTE_NORMAL = 0x80,
+    FILE_ATTRIBUTE_REPARSE_POINT = 0x400,
+};
+
+// One entry of an enumeration. The name has no length limit; the record is meant to be reused,
+// so that its string keeps its storage from entry to entry.
+struct WIN32_FIND_DATAA {
+    std::uint32_t dwFileAttributes = 0;
+    std::uint64_t nFileSize = 0;        // of the link's target for a link
+    std::time_t ftLastWriteTime = 0;    // seconds since the epoch
+    std::string cFileName;              // the name alone, without the directory
+};
+
+struct FindHandleData;
+using FindHandle = FindHandleData*;
+
+// Starts an enumeration and fills `data` with the first matching entry. Returns null when there
+// is none: then errno is 0 when the directory was read and nothing matched, and otherwise tells
+// why the directory could not be read (ENOENT, ENOTDIR, EACCES, ENAMETOOLONG...).
+FindHandle FindFirstFileA(const std::string& pattern, WIN32_FIND_DATAA* data);
+
+// The same; with `limitToDirectories` only directories (and links to directories) are handed
+// out, and other entries cost no status query.
+FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories);
+
+// The next matching entry. False at the end (errno 0) or when reading failed (errno set).
+bool FindNextFileA(FindHandle handle, WIN32_FIND_DATAA* data);
+
+// Ends the enumeration and releases what it holds; a null handle is ignored.
+bool FindClose(FindHandle handle);
