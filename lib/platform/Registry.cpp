@@ -1,0 +1,380 @@
+#include "platform/Registry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+
+#include "platform/RegistryFile.h"
+#include "platform/RegistryLocation.h"
+
+namespace {
+
+constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK;
+
+struct OpenKey {
+    int root = 0;
+    RegPath path;
+    std::uint32_t access = 0;
+    bool isRoot = false;
+};
+
+class Registry {
+public:
+    ~Registry()
+    {
+        // Whatever was left unsaved by keys that were never closed.
+        RegistryFile::ReportToStandardError(true);
+        if (user && user->HasUnsaved()) {
+            if (long code = user->Save())
+                std::fprintf(stderr, "Settings could not be saved to \"%s\" (error code %ld)\n", user->Path().c_str(),
+                             code);
+        }
+    }
+
+    RegistryFile& FileFor(int root)
+    {
+        if (root == kCurrentUser) {
+            if (!user)
+                user = std::make_unique<RegistryFile>(userPath.empty() ? DefaultUserRegistryFile() : userPath, true);
+            return *user;
+        }
+        if (!system)
+            system = std::make_unique<RegistryFile>(systemPath.empty() ? FindSystemFile() : systemPath, false);
+        return *system;
+    }
+
+    static std::string FindSystemFile()
+    {
+        struct stat info;
+        for (const std::string& candidate : SystemRegistryCandidates())
+            if (stat(candidate.c_str(), &info) == 0)
+                return candidate;
+        return {};
+    }
+
+    // The key behind a handle: a root key or one opened before.
+    bool Resolve(HKEY handle, OpenKey& key)
+    {
+        auto value = reinterpret_cast<std::uintptr_t>(handle);
+        if (value >= 0x80000000u && value <= 0x80000003u) {
+            key.root = static_cast<int>(value & 3);
+            key.path.clear();
+            key.access = key.root == kCurrentUser ? KEY_ALL_ACCESS : KEY_READ;
+            key.isRoot = true;
+            return true;
+        }
+        auto it = open.find(value);
+        if (it == open.end())
+            return false;
+        key = it->second;
+        return true;
+    }
+
+    HKEY Add(OpenKey key)
+    {
+        std::uintptr_t value = nextHandle;
+        nextHandle += 16;
+        open.emplace(value, std::move(key));
+        return reinterpret_cast<HKEY>(value);
+    }
+
+    void Reset(const std::string& userFile, const std::string& systemFile)
+    {
+        user.reset();
+        system.reset();
+        open.clear();
+        userPath = userFile;
+        systemPath = systemFile;
+    }
+
+    std::unique_ptr<RegistryFile> user;
+    std::unique_ptr<RegistryFile> system;
+    std::string userPath;
+    std::string systemPath;
+    std::map<std::uintptr_t, OpenKey> open;
+    std::uintptr_t nextHandle = 0x1000;
+};
+
+Registry& State()
+{
+    static Registry registry;
+    return registry;
+}
+
+// Names that the file can carry on one line: no control characters.
+bool IsWritableName(std::string_view name)
+{
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+// The stored spelling of an existing key's path.
+RegPath StoredPath(RegHive& hive, int root, const RegPath& path)
+{
+    RegPath stored;
+    RegKey* key = &hive.roots[static_cast<std::size_t>(root)];
+    for (const std::string& part : path) {
+        key = key->Find(part);
+        stored.push_back(key->name);
+    }
+    return stored;
+}
+
+RegPath Concat(const RegPath& first, const RegPath& second)
+{
+    RegPath all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    return all;
+}
+
+std::string_view NameOf(const char* valueName) { return valueName ? std::string_view(valueName) : std::string_view(); }
+
+// A change made through a root key has no close to wait for.
+long SaveIfRoot(const OpenKey& key, RegistryFile& file) { return key.isRoot ? file.Save() : ERROR_SUCCESS; }
+
+}  // namespace
+
+long RegOpenKeyEx(HKEY handle, const char* subKey, std::uint32_t, std::uint32_t access, HKEY* result)
+try {
+    Registry& registry = State();
+    OpenKey base;
+    RegPath sub;
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (!registry.Resolve(handle, base))
+        return ERROR_INVALID_HANDLE;
+    if (!SplitRegPath(NameOf(subKey), sub))
+        return ERROR_INVALID_PARAMETER;
+    RegistryFile& file = registry.FileFor(base.root);
+    RegHive& hive = file.View();
+    if (!hive.Find(base.root, base.path))
+        return ERROR_KEY_DELETED;
+    RegPath path = Concat(base.path, sub);
+    if (!hive.Find(base.root, path))
+        return ERROR_FILE_NOT_FOUND;
+    if (!file.Writable() && (access & kWriteRights))
+        return ERROR_ACCESS_DENIED;
+    *result = registry.Add(OpenKey{base.root, StoredPath(hive, base.root, path), access, false});
+    return ERROR_SUCCESS;
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+long RegCreateKeyEx(HKEY handle, const char* subKey, std::uint32_t, char*, std::uint32_t, std::uint32_t access,
+                    void*, HKEY* result, std::uint32_t* disposition)
+try {
+    Registry& registry = State();
+    OpenKey base;
+    RegPath sub;
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (!registry.Resolve(handle, base))
+        return ERROR_INVALID_HANDLE;
+    if (!SplitRegPath(NameOf(subKey), sub) || !IsWritableName(NameOf(subKey)))
+        return ERROR_INVALID_PARAMETER;
+    RegistryFile& file = registry.FileFor(base.root);
+    RegHive& hive = file.View();
+    if (!hive.Find(base.root, base.path))
+        return ERROR_KEY_DELETED;
+    RegPath path = Concat(base.path, sub);
+    bool exists = hive.Find(base.root, path) != nullptr;
+    if (!file.Writable() && (!exists || (access & kWriteRights)))
+        return ERROR_ACCESS_DENIED;
+    if (!exists) {
+        if (!(base.access & KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        file.Change(RegChange{RegChange::CreateKey, base.root, path, {}});
+    }
+    if (disposition)
+        *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    *result = registry.Add(OpenKey{base.root, StoredPath(file.View(), base.root, path), access, false});
+    return ERROR_SUCCESS;
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+long RegQueryValueEx(HKEY handle, const char* valueName, std::uint32_t*, std::uint32_t* type, std::uint8_t* data,
+                     std::uint32_t* size)
+{
+    Registry& registry = State();
+    OpenKey key;
+    if (!registry.Resolve(handle, key))
+        return ERROR_INVALID_HANDLE;
+    if (!(key.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    const RegKey* found = registry.FileFor(key.root).View().Find(key.root, key.path);
+    if (!found)
+        return ERROR_KEY_DELETED;
+    const RegValue* value = found->FindValue(NameOf(valueName));
+    if (!value)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = value->type;
+    auto length = static_cast<std::uint32_t>(value->data.size());
+    if (data) {
+        if (!size)
+            return ERROR_INVALID_PARAMETER;
+        if (*size < length) {
+            *size = length;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(data, value->data.data(), length);
+    }
+    if (size)
+        *size = length;
+    return ERROR_SUCCESS;
+}
+
+long RegSetValueEx(HKEY handle, const char* valueName, std::uint32_t, std::uint32_t type, const std::uint8_t* data,
+                   std::uint32_t size)
+try {
+    Registry& registry = State();
+    OpenKey key;
+    if (!registry.Resolve(handle, key))
+        return ERROR_INVALID_HANDLE;
+    RegistryFile& file = registry.FileFor(key.root);
+    if (!(key.access & KEY_SET_VALUE) || !file.Writable())
+        return ERROR_ACCESS_DENIED;
+    if ((!data && size) || !IsWritableName(NameOf(valueName)))
+        return ERROR_INVALID_PARAMETER;
+    if (!file.View().Find(key.root, key.path))
+        return ERROR_KEY_DELETED;
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    file.Change(RegChange{RegChange::SetValue, key.root, key.path, RegValue{std::string(NameOf(valueName)), type, bytes}});
+    return SaveIfRoot(key, file);
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+long RegDeleteValue(HKEY handle, const char* valueName)
+try {
+    Registry& registry = State();
+    OpenKey key;
+    if (!registry.Resolve(handle, key))
+        return ERROR_INVALID_HANDLE;
+    RegistryFile& file = registry.FileFor(key.root);
+    if (!(key.access & KEY_SET_VALUE) || !file.Writable())
+        return ERROR_ACCESS_DENIED;
+    const RegKey* found = file.View().Find(key.root, key.path);
+    if (!found)
+        return ERROR_KEY_DELETED;
+    if (!found->FindValue(NameOf(valueName)))
+        return ERROR_FILE_NOT_FOUND;
+    file.Change(RegChange{RegChange::DeleteValue, key.root, key.path, RegValue{std::string(NameOf(valueName)), 0, {}}});
+    return SaveIfRoot(key, file);
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+long RegDeleteKey(HKEY handle, const char* subKey)
+try {
+    Registry& registry = State();
+    OpenKey base;
+    RegPath sub;
+    if (!registry.Resolve(handle, base))
+        return ERROR_INVALID_HANDLE;
+    if (!SplitRegPath(NameOf(subKey), sub))
+        return ERROR_INVALID_PARAMETER;
+    RegistryFile& file = registry.FileFor(base.root);
+    RegPath path = Concat(base.path, sub);
+    if (path.empty() || !file.Writable())
+        return ERROR_ACCESS_DENIED;
+    if (!file.View().Find(base.root, path))
+        return ERROR_FILE_NOT_FOUND;
+    file.Change(RegChange{RegChange::DeleteKey, base.root, path, {}});
+    return file.Save();
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+long RegEnumValue(HKEY handle, std::uint32_t index, char* name, std::uint32_t* nameSize, std::uint32_t*,
+                  std::uint32_t* type, std::uint8_t* data, std::uint32_t* size)
+{
+    Registry& registry = State();
+    OpenKey key;
+    if (!registry.Resolve(handle, key))
+        return ERROR_INVALID_HANDLE;
+    if (!(key.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (!name || !nameSize)
+        return ERROR_INVALID_PARAMETER;
+    const RegKey* found = registry.FileFor(key.root).View().Find(key.root, key.path);
+    if (!found)
+        return ERROR_KEY_DELETED;
+    if (index >= found->values.size())
+        return ERROR_NO_MORE_ITEMS;
+    const RegValue& value = found->values[index];
+    if (*nameSize <= value.name.size())
+        return ERROR_MORE_DATA;
+    std::memcpy(name, value.name.c_str(), value.name.size() + 1);
+    *nameSize = static_cast<std::uint32_t>(value.name.size());
+    if (type)
+        *type = value.type;
+    auto length = static_cast<std::uint32_t>(value.data.size());
+    if (data) {
+        if (!size)
+            return ERROR_INVALID_PARAMETER;
+        if (*size < length) {
+            *size = length;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(data, value.data.data(), length);
+    }
+    if (size)
+        *size = length;
+    return ERROR_SUCCESS;
+}
+
+long RegFlushKey(HKEY handle)
+{
+    Registry& registry = State();
+    OpenKey key;
+    if (!registry.Resolve(handle, key))
+        return ERROR_INVALID_HANDLE;
+    return registry.FileFor(key.root).Save();
+}
+
+long RegCloseKey(HKEY handle)
+{
+    Registry& registry = State();
+    OpenKey key;
+    if (!registry.Resolve(handle, key))
+        return ERROR_INVALID_HANDLE;
+    if (key.isRoot)
+        return ERROR_SUCCESS;
+    RegistryFile& file = registry.FileFor(key.root);
+    if (file.Writable() && (key.access & kWriteRights)) {
+        // A key whose changes could not be saved stays open, as a failed close leaves it.
+        if (long code = file.Save())
+            return code;
+    }
+    registry.open.erase(reinterpret_cast<std::uintptr_t>(handle));
+    return ERROR_SUCCESS;
+}
+
+void UseRegistryFiles(const std::string& userFile, const std::string& systemFile)
+{
+    State().Reset(userFile, systemFile);
+}
+
+std::string UserRegistryFile() { return State().FileFor(kCurrentUser).Path(); }
+
+std::string SystemRegistryFile() { return State().FileFor(kLocalMachine).Path(); }
+
+std::string RegKeyFullName(HKEY handle)
+{
+    OpenKey key;
+    if (!State().Resolve(handle, key))
+        return {};
+    std::string name = RegRootName(key.root);
+    if (!key.path.empty())
+        name += "\\" + JoinRegPath(key.path);
+    return name;
+}

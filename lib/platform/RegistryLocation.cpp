@@ -1,0 +1,49 @@
+#include "platform/RegistryLocation.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    if (const passwd* entry = getpwuid(getuid()))
+        return entry->pw_dir;
+    return "/";
+}
+
+}  // namespace
+
+std::string DefaultUserRegistryFile()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder = config && config[0] == '/' ? std::string(config) : HomeFolder() + "/.config";
+    return folder + "/Marrowby/user.reg";
+}
+
+std::string ProgramFolder()
+{
+    std::string program(256, '\0');
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", program.data(), program.size());
+        if (n <= 0)
+            return ".";
+        if (static_cast<std::size_t>(n) < program.size()) {
+            program.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        program.resize(program.size() * 2);
+    }
+    std::size_t slash = program.rfind('/');
+    return slash == 0 ? "" : program.substr(0, slash);
+}
+
+std::vector<std::string> SystemRegistryCandidates()
+{
+    std::string folder = ProgramFolder();
+    return {folder + "/system.reg", folder + "/../share/sifton/system.reg"};
+}
