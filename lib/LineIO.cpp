@@ -36,6 +36,8 @@ public:
     void Release();
 
     std::size_t blockSize = kDefaultBlockSize;
+    std::size_t lastLength = 0;
+    bool lastCut = false;
 
 private:
     enum class Fill { Data, End, Failed };
@@ -45,7 +47,7 @@ private:
     {
         return static_cast<unsigned char>(buffer[pos + unit * width + lowIndex]);
     }
-    char* Emit(char* dest, std::size_t content, std::size_t consumed, int width);
+    char* Emit(char* dest, std::size_t content, std::size_t consumed, int width, bool cut = false);
     char* EmitLine(char* dest, std::size_t lineFeed, int width);
 
     std::vector<char> buffer;
@@ -131,8 +133,10 @@ std::size_t LineReader::FindLineFeed(std::size_t units, int width) const
     return units;
 }
 
-char* LineReader::Emit(char* dest, std::size_t content, std::size_t consumed, int width)
+char* LineReader::Emit(char* dest, std::size_t content, std::size_t consumed, int width, bool cut)
 {
+    lastLength = content;
+    lastCut = cut;
     char* line;
     if (width == 1) {
         line = buffer.data() + pos;
@@ -177,7 +181,7 @@ char* LineReader::NextLine(char* dest, int maxLength, int fd, int width)
             if (k < units) {
                 if (Low(k, width) == '\n')
                     return EmitLine(dest, k, width);
-                return Emit(dest, limit, limit + 1, width);  // cut; the byte after the cut is dropped
+                return Emit(dest, limit, limit + 1, width, true);  // the byte after the cut is dropped
             }
             // A run of carriage returns that never ends in a line feed is not followed forever.
             bool runTooLong = k - limit > kLongestReturnRun;
@@ -185,7 +189,7 @@ char* LineReader::NextLine(char* dest, int maxLength, int fd, int width)
                 continue;
             if (failed)
                 return nullptr;
-            return Emit(dest, limit, limit + 1, width);
+            return Emit(dest, limit, limit + 1, width, true);
         }
 
         if (atEnd) {
@@ -374,4 +378,14 @@ void FreeLineBuffers()
     writer.Flush();
     writer.Release();
     reader.Release();
+}
+
+std::size_t LastLineLength()
+{
+    return reader.lastLength;
+}
+
+bool LastLineWasCut()
+{
+    return reader.lastCut;
 }

@@ -20,6 +20,11 @@ char* ReadTextLine(char* dest, int maxLength, int fd);
 // The same for a 16-bit file: the low-order byte of each character, always assembled in `dest`.
 char* ReadUnicodeLine(char* dest, int maxLength, int fd);
 
+// The length of the line last returned, and whether it was cut at the length limit (then the
+// next line continues the same line of the file).
+std::size_t LastLineLength();
+bool LastLineWasCut();
+
 // Prepares the writer for `fd`; a non-zero `format` becomes the current line format. When `fd`
 // stands at the start of its file (or is a pipe), the next write begins a new file.
 void InitLineWriter(int fd, TextFormat format);

@@ -1,0 +1,503 @@
+#include "GrepTextSeek.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+#include "ErrorReport.h"
+#include "LineIO.h"
+#include "RegexPattern.h"
+#include "platform/CharTable.h"
+
+namespace {
+
+// The work buffer holds a line of the longest length plus room for 50 marker pairs; it grows
+// when a line has more matches than that.
+constexpr std::size_t kLineBufferBytes = kLineBufferSize + 100;
+
+// A marked line longer than this is cut to kMaxLineLength characters for its report.
+constexpr std::size_t kLongestReportedLine = 8192;
+
+bool FirstCharExact(TGrepTextSeek* self, unsigned char c)
+{
+    return c == self->firstChar;
+}
+
+bool FirstCharFolded(TGrepTextSeek* self, unsigned char c)
+{
+    return ToUpperByte(c) == self->firstChar;
+}
+
+bool MatchExact(TGrepTextSeek* self, unsigned char last, const unsigned char* at)
+{
+    return last == self->lastChar && std::memcmp(at, self->searchString, self->searchLength) == 0;
+}
+
+bool MatchFolded(TGrepTextSeek* self, unsigned char last, const unsigned char* at)
+{
+    if (ToUpperByte(last) != self->lastChar)
+        return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(self->searchString);
+    for (std::uint32_t i = 0; i < self->searchLength; ++i)
+        if (ToUpperByte(at[i]) != ToUpperByte(s[i]))
+            return false;
+    return true;
+}
+
+bool IsRegexBlank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+char* StripMarkers(const char* line, char* out)
+{
+    char* to = out ? out : const_cast<char*>(line);
+    char* start = to;
+    for (const char* from = line; *from; ++from)
+        if (static_cast<unsigned char>(*from) > 4)
+            *to++ = *from;
+    *to = '\0';
+    return start;
+}
+
+TGrepTextSeek::TGrepTextSeek(const char* text, const char* name, std::uint32_t initialOptions)
+{
+    if (initialOptions != 0)
+        options = initialOptions;
+    if (text && !SetSearchString(text))
+        return;
+    if (name)
+        SetFileName(name);
+}
+
+TGrepTextSeek::~TGrepTextSeek()
+{
+    std::free(searchString);
+    std::free(fileName);
+    if (patternCompiled)
+        FreePattern(&pattern, &registers);
+    FreeLineBuffers();
+    Close();
+}
+
+const char* TGrepTextSeek::GetSearchString()
+{
+    return searchString;
+}
+
+const char* TGrepTextSeek::SetFileName(const char* name)
+{
+    if (name && name != fileName) {
+        char* copy = strdup(name);
+        if (!copy) {
+            ReportOutOfMemory();
+            return fileName;
+        }
+        std::free(fileName);
+        fileName = copy;
+    }
+    return fileName;
+}
+
+int TGrepTextSeek::AddFileName(const char* name)
+{
+    fileList.emplace_back(name ? name : "");
+    return static_cast<int>(fileList.size()) - 1;
+}
+
+void TGrepTextSeek::ReleaseSearchString()
+{
+    std::free(searchString);
+    searchString = nullptr;
+    searchLength = searchCapacity = 0;
+    firstChar = lastChar = 0;
+    firstCharTest = nullptr;
+    matchTest = nullptr;
+    if (patternCompiled) {
+        FreePattern(&pattern, &registers);
+        patternCompiled = false;
+    }
+}
+
+const char* TGrepTextSeek::SetSearchString(const char* text)
+{
+    if (!text || !*text) {
+        ReleaseSearchString();
+        ReportError("A null search string has been specified");
+        return nullptr;
+    }
+    std::size_t length = std::strlen(text);
+    if (length > searchCapacity) {
+        char* buffer = static_cast<char*>(std::malloc(length + 1));
+        if (!buffer) {
+            ReportOutOfMemory();
+            return nullptr;
+        }
+        std::memcpy(buffer, text, length + 1);
+        std::free(searchString);
+        searchString = buffer;
+        searchCapacity = static_cast<std::uint32_t>(length);
+    } else if (text != searchString) {
+        std::memmove(searchString, text, length + 1);
+    }
+    searchLength = static_cast<std::uint32_t>(length);
+    return PrepareSearchString();
+}
+
+// Prepares the stored string for the current options: compiles it, or chooses the tests of
+// the plain search.
+const char* TGrepTextSeek::PrepareSearchString()
+{
+    if (options & RegExpr) {
+        if (patternCompiled)
+            FreePattern(&pattern, &registers);
+        char message[kRegexMessageSize];
+        patternCompiled = true;  // the pattern owns a fastmap from here on, even when compiling fails
+        if (CompilePattern(&pattern, searchString, options & IgnoreCase, message)) {
+            ReportError("%s", message);
+            // A string that did not compile is not kept: nothing can search with it.
+            ReleaseSearchString();
+            return nullptr;
+        }
+        return searchString;
+    }
+    auto first = static_cast<unsigned char>(searchString[0]);
+    auto last = static_cast<unsigned char>(searchString[searchLength - 1]);
+    bool fold = options & IgnoreCase;
+    firstChar = fold ? ToUpperByte(first) : first;
+    lastChar = fold ? ToUpperByte(last) : last;
+    firstCharTest = fold ? FirstCharFolded : FirstCharExact;
+    matchTest = fold ? MatchFolded : MatchExact;
+    for (int c = 0; c < 256; ++c)
+        candidates[c] = firstCharTest(this, static_cast<unsigned char>(c));
+    return searchString;
+}
+
+bool TGrepTextSeek::Open(const char* name, const char* text, std::uint32_t newOptions)
+{
+    bool optionsChanged = false;
+    if (newOptions != KeepOptions && newOptions != options) {
+        options = newOptions;
+        optionsChanged = true;
+    }
+    if (text && (!searchString || std::strcmp(text, searchString) != 0))
+        SetSearchString(text);
+    else if (optionsChanged && searchString)
+        PrepareSearchString();
+    if (!searchString || !*searchString) {
+        ReportError("No 'grep' %s has been specified", "search string");
+        return false;
+    }
+    if (name && (!fileName || std::strcmp(name, fileName) != 0))
+        SetFileName(name);
+    if (!fileName || !*fileName) {
+        ReportError("No 'grep' %s has been specified", "file path");
+        return false;
+    }
+    fileMatches = 0;
+    matchingLines = 0;
+    if (fd == -1) {
+        fd = open(fileName, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fd = -1;
+            clSysException failure("*** Could not open input file \"%s\" ***", fileName);
+            TSeekReport report;
+            report.text = failure.text;
+            ReportLine(report);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TGrepTextSeek::Close()
+{
+    if (fd == -1)
+        return true;
+    bool closed = close(fd) == 0;
+    if (!closed)
+        ReportSysError("Could not close \"%s\"", fileName ? fileName : "");
+    fd = -1;
+    return closed;
+}
+
+std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint32_t newOptions)
+{
+    if (!Open(name, text, newOptions)) {
+        fd = -1;
+        return -1;
+    }
+    if (format == 0) {
+        ReportError("TGrepTextSeek::Search: the file format should have been ascertained by now. Please inform Marrowby");
+        format = (options & AsciiOnly) ? tf::Ascii : AscertainFormat(fd, fileName, nullptr, 0, 0);
+    }
+    if (!(format & tf::Unsearchable)) {
+        stopRequested = false;
+        if (lineBuffer.empty()) {
+            try {
+                lineBuffer.resize(kLineBufferBytes);
+            } catch (const std::bad_alloc&) {
+                Close();
+                ReportError("*** Could not allocate memory! ***");
+                return -1;
+            }
+        }
+        InitLineReader(fd, format);
+        readLine = (format & tf::Unicode) ? ReadUnicodeLine : ReadTextLine;
+        if (options & RegExpr) {
+            if (RegexLoop() < 0) {
+                Close();
+                return -1;
+            }
+        } else {
+            PlainLoop();
+        }
+        if (fileMatches > 0)
+            ++filesMatched;
+    }
+    if (!(options & KeepOpen) && !Close())
+        fileMatches = -1;
+    return fileMatches;
+}
+
+// Room for `bytes` bytes in lineBuffer.
+char* TGrepTextSeek::LineRoom(std::size_t bytes)
+{
+    if (lineBuffer.size() < bytes)
+        lineBuffer.resize(bytes + bytes / 2);
+    return lineBuffer.data();
+}
+
+bool TGrepTextSeek::ReportScannedLine(const char* text, std::size_t length, int matches, int lineNo)
+{
+    if (matches == 0 && !(options & AllLines))
+        return true;
+    TSeekReport report;
+    if (text && length > kLongestReportedLine) {
+        const_cast<char*>(text)[kMaxLineLength] = '\0';
+        report.truncated = true;
+    }
+    if (matches > 0) {
+        ++matchingLines;
+        report.matchLineNo = matchingLines;
+        if (matchingLines == 1)
+            fileIndex = AddFileName(fileName);
+    }
+    report.matchCount = matches;
+    report.lineNo = lineNo;
+    report.fileIndex = fileIndex;
+    report.text = text;
+    if (!ReportLine(report))
+        return false;
+    fileMatches += matches;
+    totalMatches += matches;
+    return !(matches > 0 && (options & FilenameOnly));
+}
+
+// Finds the plain matches of one line, left to right and never overlapping, and builds the
+// marked line in lineBuffer. Returns the number of matches; with FilenameOnly the scan stops at
+// the first one and nothing is marked.
+int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(line);
+    const std::size_t n = searchLength;
+    markedLength = length;
+    if (length < n)
+        return 0;
+    const std::size_t lastStart = length - n;
+    const bool wholeWord = options & WholeWord;
+    const bool exact = !(options & IgnoreCase);
+    std::size_t p = 0;
+    std::size_t previousEnd = SIZE_MAX;  // a match ending here leaves an end marker before p
+    std::size_t nulChecked = 0;          // the text ends at its first 0 byte
+    int matches = 0;
+    char* out = nullptr;
+    std::size_t copied = 0;              // bytes of the line already copied to the marked text
+
+    while (p <= lastStart) {
+        if (exact) {
+            const void* hit = std::memchr(s + p, firstChar, lastStart - p + 1);
+            if (!hit)
+                break;
+            p = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - s);
+        } else {
+            while (p <= lastStart && !IsCandidate(s[p]))
+                ++p;
+            if (p > lastStart)
+                break;
+        }
+        if (!matchTest(this, s[p + n - 1], s + p)) {
+            ++p;
+            continue;
+        }
+        if (std::memchr(s + nulChecked, 0, p - nulChecked))
+            break;
+        nulChecked = p + n;
+        if (wholeWord) {
+            bool wordBefore = p > 0 && p != previousEnd && IsWordByte(s[p - 1]);
+            bool wordAfter = p + n < length && IsWordByte(s[p + n]);
+            if (wordBefore || wordAfter) {
+                ++p;
+                continue;
+            }
+        }
+        ++matches;
+        if (options & FilenameOnly)
+            return matches;
+        if (!out) {
+            if (line >= lineBuffer.data() && line < lineBuffer.data() + lineBuffer.size()) {
+                sourceCopy.assign(line, length);
+                s = reinterpret_cast<const unsigned char*>(sourceCopy.data());
+            }
+            out = LineRoom(length + 2 * (length / n + 1) + 1);
+            markedLength = 0;
+        }
+        std::memcpy(out + markedLength, s + copied, p - copied);
+        markedLength += p - copied;
+        out[markedLength++] = kMatchStart;
+        std::memcpy(out + markedLength, s + p, n);
+        markedLength += n;
+        out[markedLength++] = kMatchEnd;
+        p += n;
+        copied = p;
+        previousEnd = p;
+    }
+    if (out) {
+        std::size_t rest = strnlen(reinterpret_cast<const char*>(s) + copied, length - copied);
+        std::memcpy(out + markedLength, s + copied, rest);
+        markedLength += rest;
+        out[markedLength] = '\0';
+    }
+    return matches;
+}
+
+bool TGrepTextSeek::PlainLoop()
+{
+    int count = 0;
+    int lineNo = 0;
+    bool continuesCutLine = false;
+    for (;;) {
+        if (count % 256 == 0) {
+            ShowProgress(count);
+            if (stopRequested)
+                break;
+        }
+        char* line = readLine(lineBuffer.data(), kLineBufferSize, fd);
+        if (!line)
+            break;
+        ++count;
+        if (!continuesCutLine)
+            ++lineNo;  // a piece of a cut line keeps that line's number
+        continuesCutLine = LastLineWasCut();
+        std::size_t length = LastLineLength();
+        std::size_t markedLength = 0;
+        int matches = MarkPlainMatches(line, length, markedLength);
+        if (matches == 0 && !(options & AllLines))
+            continue;
+        const char* text;
+        if (matches > 0 && (options & FilenameOnly)) {
+            text = nullptr;
+            markedLength = 0;
+        } else if (matches > 0) {
+            text = lineBuffer.data();
+        } else {
+            text = line;
+            markedLength = strnlen(line, length);
+        }
+        if (!ReportScannedLine(text, markedLength, matches, lineNo))
+            break;
+    }
+    return true;
+}
+
+// Marks the regular-expression matches of the line in lineBuffer (`length` bytes) in place.
+// Returns false when the library failed.
+bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches)
+{
+    matches = 0;
+    std::size_t start = 0;
+    const bool wholeWord = options & WholeWord;
+    while (start < length) {
+        const char* text = lineBuffer.data();
+        regoff_t found = re_search(&pattern, text, static_cast<regoff_t>(length), static_cast<regoff_t>(start),
+                                   static_cast<regoff_t>(length - start), &registers);
+        if (found == -1)
+            break;
+        if (found < 0) {
+            ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+            return false;
+        }
+        auto s = static_cast<std::size_t>(registers.start[0]);
+        auto e = static_cast<std::size_t>(registers.end[0]);
+        const auto* u = reinterpret_cast<const unsigned char*>(text);
+        bool accepted = true;
+        if (wholeWord && ((s > 0 && IsWordByte(u[s - 1])) || (e < length && IsWordByte(u[e]))))
+            accepted = false;
+        if (accepted && s == e && s < length) {
+            // An empty match stands for the one character at its place, unless that is white space.
+            if (IsRegexBlank(u[s]))
+                accepted = false;
+            else
+                e = s + 1;
+        }
+        if (!accepted) {
+            start = e > start ? e : start + 1;
+            continue;
+        }
+        // An empty match at the very end of the line has no character to stand for: it is
+        // marked as an empty pair.
+        ++matches;
+        char* line = LineRoom(length + 3);
+        std::memmove(line + e + 2, line + e, length - e + 1);
+        std::memmove(line + s + 1, line + s, e - s);
+        line[s] = kMatchStart;
+        line[e + 1] = kMatchEnd;
+        length += 2;
+        start = e + 2;
+    }
+    return true;
+}
+
+int TGrepTextSeek::RegexLoop()
+{
+    int count = 0;
+    int lineNo = 0;
+    bool continuesCutLine = false;
+    for (;;) {
+        if (count > 0 && count % 256 == 0) {
+            ShowProgress(count);
+            if (stopRequested)
+                break;
+        }
+        char* line = readLine(lineBuffer.data(), kLineBufferSize, fd);
+        if (!line)
+            break;
+        ++count;
+        if (!continuesCutLine)
+            ++lineNo;
+        continuesCutLine = LastLineWasCut();
+        std::size_t length = strnlen(line, LastLineLength());
+        if (line != lineBuffer.data() && !(options & AllLines)) {
+            // Most lines hold no match: look before copying the line to mark it.
+            regoff_t found = re_search(&pattern, line, static_cast<regoff_t>(length), 0,
+                                       static_cast<regoff_t>(length), &registers);
+            if (found == -1)
+                continue;
+        }
+        if (line != lineBuffer.data()) {
+            std::memcpy(LineRoom(length + 1), line, length);
+            lineBuffer[length] = '\0';
+        }
+        int matches = 0;
+        if (!MarkRegexMatches(length, matches))
+            return -1;
+        if (!ReportScannedLine(lineBuffer.data(), length, matches, lineNo))
+            break;
+    }
+    return fileMatches;
+}

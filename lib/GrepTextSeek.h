@@ -1,0 +1,110 @@
+#pragma once
+// TGrepTextSeek searches one text file at a time for one search string, plain or a regular
+// expression, line by line, wraps every match in the marker bytes 3 and 4 and hands every
+// matching line to its owner through ReportLine. One object serves many files and many runs.
+
+#include <cstdint>
+#include <regex.h>
+#include <string>
+#include <vector>
+
+#include "KeepOptions.h"
+#include "TextFormat.h"
+
+enum SeekOption : std::uint32_t {
+    IgnoreCase = 0x1,    // letters match either case
+    WholeWord = 0x2,     // neither the character before nor the one after a match is a word character
+    AsciiOnly = 0x4,     // do not examine the format; an unknown format is taken as Ascii
+    FilenameOnly = 0x8,  // stop after the first matching line; a plain search reports it without text
+    RegExpr = 0x10,      // the search string is a regular expression
+    KeepOpen = 0x20,     // Search leaves the file open
+    AllLines = 0x40,     // report every line, also lines without a match
+};
+
+inline constexpr char kMatchStart = 3;
+inline constexpr char kMatchEnd = 4;
+
+// The longest line handed to ReportLine, and the room the line readers are given.
+inline constexpr int kMaxLineLength = 8191;
+inline constexpr int kLineBufferSize = kMaxLineLength + 1;
+
+struct TSeekReport {
+    std::int32_t matchCount = 0;   // matches on this line (0 for AllLines lines and error reports)
+    std::int32_t lineNo = 0;       // 1-based line number in the file (0 in an error report)
+    std::int32_t fileIndex = 0;    // index of the file's name in fileList
+    std::int32_t matchLineNo = 0;  // ordinal among the file's matching lines, when matchCount > 0
+    const char* text = nullptr;    // the marked line, null for a plain FilenameOnly report, or an error
+    const char* newText = nullptr; // the rewritten line, from the replace engine
+    bool truncated = false;        // the line was cut to 8191 characters
+};
+
+// Copies `line` to `out` leaving out the bytes 1 to 4 (markers and entry kinds); with a null
+// `out` it works in place. Returns the result.
+char* StripMarkers(const char* line, char* out);
+
+class TGrepTextSeek {
+public:
+    using ByteTest = bool (*)(TGrepTextSeek* self, unsigned char c);
+    using MatchTest = bool (*)(TGrepTextSeek* self, unsigned char last, const unsigned char* at);
+
+    TGrepTextSeek(const char* searchString = nullptr, const char* fileName = nullptr, std::uint32_t options = 0);
+    virtual ~TGrepTextSeek();
+    TGrepTextSeek(const TGrepTextSeek&) = delete;
+    TGrepTextSeek& operator=(const TGrepTextSeek&) = delete;
+
+    virtual bool Open(const char* fileName, const char* searchString, std::uint32_t options);
+    virtual bool ReportLine(const TSeekReport& report) = 0;
+    virtual std::int32_t Search(const char* fileName, const char* searchString, std::uint32_t options);
+    virtual const char* GetSearchString();
+    virtual const char* SetFileName(const char* fileName);
+    virtual int FormatSummary(char* buffer, int filesSearched) = 0;
+    virtual void ShowProgress(int lineCount) = 0;
+
+    const char* SetSearchString(const char* text);
+    bool Close();
+
+    unsigned char firstChar = 0;
+    unsigned char lastChar = 0;
+    std::int32_t totalMatches = 0;
+    std::int32_t fileMatches = 0;
+    std::int32_t filesMatched = 0;
+    std::int32_t matchingLines = 0;
+    std::int32_t fileIndex = 0;
+    std::vector<std::string> fileList;
+    std::vector<char> lineBuffer;  // the current (marked) line; grows when markers need room
+    ByteTest firstCharTest = nullptr;
+    MatchTest matchTest = nullptr;
+    char* searchString = nullptr;
+    char* fileName = nullptr;
+    std::uint32_t searchLength = 0;
+    std::uint32_t searchCapacity = 0;
+    re_pattern_buffer pattern{};
+    re_registers registers{};
+    volatile bool stopRequested = false;
+    TextFormat format = 0;
+    std::uint32_t options = 0;
+    int fd = -1;
+    char* (*readLine)(char* dest, int maxLength, int fd) = nullptr;
+
+    // Adds a name to fileList and returns its index.
+    int AddFileName(const char* name);
+
+protected:
+    // Hands one scanned line to ReportLine and keeps the counters; false ends the file.
+    bool ReportScannedLine(const char* text, std::size_t length, int matches, int lineNo);
+
+private:
+    void ReleaseSearchString();
+    const char* PrepareSearchString();
+    bool PlainLoop();
+    int RegexLoop();
+    int MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength);
+    bool MarkRegexMatches(std::size_t& length, int& matches);
+    char* LineRoom(std::size_t bytes);
+    bool IsCandidate(unsigned char c) const { return candidates[c] != 0; }
+
+    bool patternCompiled = false;
+    std::string foldedSearch;          // the search string upper-cased, for ignore-case comparison
+    unsigned char candidates[256] = {};  // bytes that can start a match
+    std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking
+};

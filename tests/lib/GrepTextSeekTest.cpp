@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GrepTextSeek.h"
+#include "MessageRecorder.h"
+#include "TempDir.h"
+#include "TextFormat.h"
+#include "platform/CharTable.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Seen {
+    int matchCount;
+    int lineNo;
+    int fileIndex;
+    int matchLineNo;
+    std::string text;  // "<null>" for a report without text
+    bool truncated;
+};
+
+// A seek that keeps every report.
+class RecordingSeek : public TGrepTextSeek {
+public:
+    bool ReportLine(const TSeekReport& r) override
+    {
+        seen.push_back({r.matchCount, r.lineNo, r.fileIndex, r.matchLineNo, r.text ? r.text : "<null>", r.truncated});
+        return keepGoing;
+    }
+    int FormatSummary(char*, int) override { return 0; }
+    void ShowProgress(int lineCount) override
+    {
+        progress.push_back(lineCount);
+        if (stopAt >= 0 && lineCount >= stopAt)
+            stopRequested = true;
+    }
+
+    // Ascertains the format as the search run does and searches the file.
+    int Run(const std::string& path)
+    {
+        format = OpenAndAscertainFormat(path.c_str(), nullptr, 0, &fd, 0);
+        return Search(path.c_str(), nullptr, KeepOptions);
+    }
+
+    std::vector<Seen> seen;
+    std::vector<int> progress;
+    bool keepGoing = true;
+    int stopAt = -1;
+};
+
+// Marked text written readably: [ and ] for the marker bytes.
+std::string Show(std::string s)
+{
+    for (char& c : s)
+        c = c == kMatchStart ? '[' : c == kMatchEnd ? ']' : c;
+    return s;
+}
+
+struct LineCase {
+    const char* search;
+    std::uint32_t options;
+    std::string line;
+    int matches;
+    std::string marked;  // with [ ] for the markers
+};
+
+class TextSeekTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetCharLocale("C"); }
+
+    // Searches `line` as the second line of a file and returns its report (matchCount 0 when none).
+    Seen SearchLine(const char* search, std::uint32_t options, const std::string& line)
+    {
+        RecordingSeek seek;
+        seek.options = options;
+        EXPECT_NE(seek.SetSearchString(search), nullptr) << search;
+        // Bytes above 0x7F only pass the format check after the examined start of the file.
+        std::string path = dir.Write("line.txt", std::string(130, '-') + "\n" + line + "\n");
+        seek.Run(path);
+        for (Seen s : seek.seen) {
+            if (s.lineNo == 2) {
+                s.text = Show(s.text);
+                return s;
+            }
+        }
+        return {0, 0, 0, 0, "", false};
+    }
+
+    TempDir dir;
+};
+
+TEST_F(TextSeekTest, MatchesAndMarksLinesLeftToRight)
+{
+    const LineCase cases[] = {
+        {"abc", 0, "xabcx abc", 2, "x[abc]x [abc]"},
+        {"abc", 0, "ABC aBc", 0, ""},
+        {"abc", IgnoreCase, "ABC aBc abc", 3, "[ABC] [aBc] [abc]"},
+        {"aa", 0, "aaaa", 2, "[aa][aa]"},
+        {"aa", 0, "aaa", 1, "[aa]a"},
+        {"cat", WholeWord, "a cat.", 1, "a [cat]."},
+        {"cat", WholeWord, "(cat)", 1, "([cat])"},
+        {"cat", WholeWord, "cat", 1, "[cat]"},
+        {"cat", WholeWord, "cats concat cat_1", 0, ""},
+        {"cat", WholeWord, "\xE9" "cat\xE9", 1, "\xE9[cat]\xE9"},
+        {"cat", WholeWord, "cats cat", 1, "cats [cat]"},
+        {".x", WholeWord, ".x.x", 2, "[.x][.x]"},
+        {"x", 0, "a\0x"s, 0, ""},
+        {"ab", 0, "xa", 0, ""},
+        // regular expressions
+        {"a\\(b\\|c\\)d", RegExpr, "abd acd aed", 2, "[abd] [acd] aed"},
+        {"a(b|c)d", RegExpr, "abd a(b|c)d", 1, "abd [a(b|c)d]"},
+        {"x\\{2\\}", RegExpr, "xx x{2}", 1, "xx [x{2}]"},
+        {"ab.", RegExpr | IgnoreCase, "AB1 aB2 xab", 2, "[AB1] [aB2] xab"},
+        {"ab.", RegExpr, "AB1 ab2", 1, "AB1 [ab2]"},
+        {"^foo", RegExpr, "foo foo", 1, "[foo] foo"},
+        {"x*", RegExpr, "a b", 2, "[a] [b]"},
+        {"x*", RegExpr | WholeWord, "ab cd", 0, ""},
+        {"\\bis\\b", RegExpr, "this is", 1, "this [is]"},
+        {"[a-z]*tion", RegExpr, "Nation station", 2, "N[ation] [station]"},
+        {"$", RegExpr, "abc", 1, "abc[]"},
+        {"o", RegExpr | WholeWord, "o oo o", 2, "[o] oo [o]"},
+    };
+    for (const auto& c : cases) {
+        Seen s = SearchLine(c.search, c.options, c.line);
+        EXPECT_EQ(s.matchCount, c.matches) << c.search << " in " << Show(c.line);
+        if (c.matches > 0) {
+            EXPECT_EQ(s.text, c.marked) << c.search << " in " << Show(c.line);
+        }
+    }
+}
+
+TEST_F(TextSeekTest, CodePageLettersFoldOnlyUnderTheAnsiTable)
+{
+    const char* searches[] = {"\xE9", "\xE9t\xE9", "t\xE9", "\xE9t"};
+    const char* lines[] = {"\xC9", "\xC9T\xC9", "T\xC9", "\xC9T"};
+    for (int i = 0; i < 4; ++i) {
+        SetCharLocale(".ACP");
+        EXPECT_EQ(SearchLine(searches[i], IgnoreCase, lines[i]).matchCount, 1) << i;
+        EXPECT_EQ(SearchLine(searches[i], IgnoreCase | RegExpr, lines[i]).matchCount, 1) << i;
+        SetCharLocale("C");
+        EXPECT_EQ(SearchLine(searches[i], IgnoreCase, lines[i]).matchCount, 0) << i;
+        EXPECT_EQ(SearchLine(searches[i], IgnoreCase | RegExpr, lines[i]).matchCount, 0) << i;
+    }
+}
+
+TEST_F(TextSeekTest, FilenameOnlyStopsAfterTheFirstMatchingLine)
+{
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+        text += "match match\n";
+    std::string path = dir.Write("ten.txt", text);
+
+    RecordingSeek plain;
+    plain.options = FilenameOnly;
+    plain.SetSearchString("match");
+    EXPECT_EQ(plain.Run(path), 1);
+    ASSERT_EQ(plain.seen.size(), 1u);
+    EXPECT_EQ(plain.seen[0].matchCount, 1);
+    EXPECT_EQ(plain.seen[0].text, "<null>");
+
+    RecordingSeek regex;
+    regex.options = FilenameOnly | RegExpr;
+    regex.SetSearchString("ma.ch");
+    EXPECT_EQ(regex.Run(path), 2);
+    ASSERT_EQ(regex.seen.size(), 1u);
+    EXPECT_EQ(Show(regex.seen[0].text), "[match] [match]");
+}
+
+TEST_F(TextSeekTest, AllLinesReportsEveryLineInOrder)
+{
+    RecordingSeek seek;
+    seek.options = AllLines;
+    seek.SetSearchString("b");
+    seek.Run(dir.Write("f.txt", "a\r\nb\r\nc\r\n"));
+    ASSERT_EQ(seek.seen.size(), 3u);
+    EXPECT_EQ(seek.seen[0].matchCount, 0);
+    EXPECT_EQ(seek.seen[0].text, "a");
+    EXPECT_EQ(seek.seen[1].matchCount, 1);
+    EXPECT_EQ(seek.seen[1].matchLineNo, 1);
+    EXPECT_EQ(seek.seen[2].lineNo, 3);
+    EXPECT_EQ(seek.seen[2].text, "c");
+}
+
+TEST_F(TextSeekTest, EveryMatchOfALongLineIsCountedAndItsReportCut)
+{
+    std::string line(8191, 'a');
+    for (std::uint32_t options : {0u, unsigned(RegExpr)}) {
+        RecordingSeek seek;
+        seek.options = options;
+        seek.SetSearchString("a");
+        EXPECT_EQ(seek.Run(dir.Write("long.txt", line + "\nzz\n")), 8191);
+        ASSERT_EQ(seek.seen.size(), 1u);
+        EXPECT_EQ(seek.seen[0].matchCount, 8191);
+        EXPECT_TRUE(seek.seen[0].truncated);
+        EXPECT_EQ(seek.seen[0].text.size(), 8191u);
+        EXPECT_EQ(seek.seen[0].text.substr(0, 6), "\x03" "a\x04\x03" "a\x04");
+    }
+    // 8190 characters and one marker pair make 8192: that is not cut.
+    RecordingSeek seek;
+    seek.SetSearchString("b");
+    seek.Run(dir.Write("edge.txt", std::string(8189, 'c') + "b\n"));
+    ASSERT_EQ(seek.seen.size(), 1u);
+    EXPECT_FALSE(seek.seen[0].truncated);
+    EXPECT_EQ(seek.seen[0].text.size(), 8192u);
+}
+
+TEST_F(TextSeekTest, LinesAfterACutLineKeepTheirTrueNumbers)
+{
+    std::string text = std::string(20000, 'x') + "\nfirst\n" + std::string(9000, 'y') + "needle\nneedle\n";
+    for (std::uint32_t options : {0u, unsigned(RegExpr)}) {
+        RecordingSeek seek;
+        seek.options = options;
+        seek.SetSearchString("needle");
+        seek.Run(dir.Write("cut.txt", text));
+        ASSERT_EQ(seek.seen.size(), 2u);
+        EXPECT_EQ(seek.seen[0].lineNo, 3);
+        EXPECT_EQ(seek.seen[1].lineNo, 4);
+    }
+}
+
+TEST_F(TextSeekTest, ARunOverSeveralFilesKeepsTheNamesOfFilesWithMatches)
+{
+    RecordingSeek seek;
+    seek.SetSearchString("hit");
+    std::string a = dir.Write("a.txt", "hit\n");
+    std::string b = dir.Write("b.txt", "miss\n");
+    std::string c = dir.Write("c.txt", "x\nhit hit\n");
+    EXPECT_EQ(seek.Run(a), 1);
+    EXPECT_EQ(seek.Run(b), 0);
+    EXPECT_EQ(seek.Run(c), 2);
+    EXPECT_EQ(seek.fileList, (std::vector<std::string>{a, c}));
+    EXPECT_EQ(seek.seen.back().fileIndex, 1);
+    EXPECT_EQ(seek.seen.back().lineNo, 2);
+    EXPECT_EQ(seek.filesMatched, 2);
+    EXPECT_EQ(seek.totalMatches, 3);
+    EXPECT_EQ(seek.fd, -1);
+}
+
+TEST_F(TextSeekTest, EveryFormatIsSearchedThroughItsOwnReader)
+{
+    const std::pair<const char*, std::string> files[] = {
+        {"dos", "one\r\ntwo key\r\n"},
+        {"utf8", "\xEF\xBB\xBF" "one\ntwo key\n"},
+        {"utf16le", "\xFF\xFE" "o\0n\0e\0\n\0t\0w\0o\0 \0k\0e\0y\0\n\0"s},
+        {"utf16be", "\0o\0n\0e\0\n\0t\0w\0o\0 \0k\0e\0y"s},
+    };
+    for (const auto& [name, bytes] : files) {
+        RecordingSeek seek;
+        seek.SetSearchString("key");
+        EXPECT_EQ(seek.Run(dir.Write(name, bytes)), 1) << name;
+        ASSERT_EQ(seek.seen.size(), 1u) << name;
+        EXPECT_EQ(Show(seek.seen[0].text), "two [key]") << name;
+        EXPECT_EQ(seek.seen[0].lineNo, 2) << name;
+    }
+}
+
+TEST_F(TextSeekTest, AFileThatCannotBeOpenedBecomesAnErrorReport)
+{
+    RecordingSeek seek;
+    seek.SetSearchString("x");
+    std::string missing = dir / "missing.txt";
+    seek.format = tf::Ascii;
+    EXPECT_EQ(seek.Search(missing.c_str(), nullptr, KeepOptions), -1);
+    ASSERT_EQ(seek.seen.size(), 1u);
+    EXPECT_EQ(seek.seen[0].lineNo, 0);
+    EXPECT_EQ(seek.seen[0].matchCount, 0);
+    EXPECT_EQ(seek.seen[0].text,
+              "*** Could not open input file \"" + missing + "\" ***\n ***Problem: No such file or directory");
+    EXPECT_EQ(seek.Run(dir.Write("next.txt", "x\n")), 1);
+}
+
+TEST_F(TextSeekTest, MessagesForMissingStringsAndUnknownFormats)
+{
+    MessageRecorder boxes;
+    RecordingSeek seek;
+    EXPECT_EQ(seek.SetSearchString(""), nullptr);
+    EXPECT_EQ(seek.Search(dir.Write("f.txt", "x\n").c_str(), nullptr, KeepOptions), -1);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"A null search string has been specified",
+                                                       "No 'grep' search string has been specified"}));
+    boxes.Clear();
+
+    seek.SetSearchString("x");
+    seek.SetFileName("");
+    EXPECT_EQ(seek.Search(nullptr, nullptr, KeepOptions), -1);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"No 'grep' file path has been specified"}));
+    boxes.Clear();
+
+    seek.format = 0;
+    EXPECT_EQ(seek.Search(dir.Write("g.txt", "axa\n").c_str(), nullptr, KeepOptions), 1);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
+        "TGrepTextSeek::Search: the file format should have been ascertained by now. Please inform Marrowby"}));
+    EXPECT_EQ(seek.format, 0x18);
+}
+
+TEST_F(TextSeekTest, ARegularExpressionThatDoesNotCompileIsRefused)
+{
+    MessageRecorder boxes;
+    RecordingSeek seek;
+    seek.options = RegExpr;
+    EXPECT_EQ(seek.SetSearchString("a\\("), nullptr);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.messages[0].text,
+              "RegEx function re_compile_pattern() could not compile the pattern buffer needed for the regular "
+              "expression search mechanisms:\nUnmatched ( or \\(");
+    EXPECT_EQ(seek.Search(dir.Write("f.txt", "a(\n").c_str(), nullptr, KeepOptions), -1)
+        << "nothing half-prepared is searched with";
+
+    EXPECT_NE(seek.SetSearchString("a\\(b\\)"), nullptr) << "a later string compiles again";
+    EXPECT_EQ(seek.Run(dir.Write("g.txt", "ab\n")), 1);
+}
+
+TEST_F(TextSeekTest, ChangedOptionsPrepareTheStoredStringAgain)
+{
+    RecordingSeek seek;
+    seek.SetSearchString("A.C");
+    std::string path = dir.Write("f.txt", "abc A.C\n");
+    seek.format = 0x18;
+    EXPECT_EQ(seek.Search(path.c_str(), nullptr, 0), 1);
+    seek.format = 0x18;
+    EXPECT_EQ(seek.Search(path.c_str(), nullptr, RegExpr | IgnoreCase), 2);
+}
+
+TEST_F(TextSeekTest, StopRequestsAreSeenEvery256Lines)
+{
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "line hit\n";
+    std::string path = dir.Write("f.txt", text);
+    RecordingSeek plain;
+    plain.SetSearchString("hit");
+    plain.stopAt = 512;
+    EXPECT_EQ(plain.Run(path), 512);
+    EXPECT_EQ(plain.progress, (std::vector<int>{0, 256, 512}));
+
+    RecordingSeek regex;
+    regex.options = RegExpr;
+    regex.SetSearchString("h.t");
+    regex.stopAt = 256;
+    EXPECT_EQ(regex.Run(path), 256);
+    EXPECT_EQ(regex.progress, (std::vector<int>{256}));
+}
+
+TEST_F(TextSeekTest, AFalseReportEndsTheFileWithoutCountingTheLine)
+{
+    RecordingSeek seek;
+    seek.SetSearchString("hit");
+    seek.keepGoing = false;
+    EXPECT_EQ(seek.Run(dir.Write("f.txt", "hit\nhit\n")), 0);
+    EXPECT_EQ(seek.seen.size(), 1u);
+    EXPECT_EQ(seek.totalMatches, 0);
+}
+
+TEST(StripMarkers, RemovesMarkersAndKindBytes)
+{
+    char out[32];
+    EXPECT_STREQ(StripMarkers("\x02" "a\x03" "b\x04" "c\x01", out), "abc");
+    char inPlace[] = "\x03x\x04y";
+    EXPECT_STREQ(StripMarkers(inPlace, nullptr), "xy");
+}
+
+}  // namespace
