@@ -21,7 +21,7 @@ bool AtLineEnd(const char* p)
 // message to fit its box.
 std::string LineForMessage(const char* line)
 {
-    constexpr std::size_t kShown = 400;
+    constexpr std::size_t kShown = 300;
     return std::string(line, strnlen(line, kShown));
 }
 
@@ -121,19 +121,17 @@ char* TToken::LocateToken(int index, char*& end)
             return nullptr;
         p = pos;
     } else {
-        int skip;
-        if (index < taken) {
-            p = source;
-            skip = index;
-        } else {
-            p = pos;
-            skip = index - taken;
-        }
-        for (int i = 0; i < skip; ++i) {
+        // `first` is the index of the token that starts at `p`.
+        int first = index < taken ? 0 : taken;
+        p = index < taken ? source : pos;
+        for (int i = first; i < index; ++i) {
             p = SkipToken(p);
             if (AtLineEnd(p)) {
+                // The line has fewer tokens. `pos` goes to its end, and `taken` with it, so that
+                // later requests count from where `pos` is.
                 ShowIndexBeyondLine(index);
                 pos = p;
+                taken = i + 1;
                 return nullptr;
             }
             ++p;  // past the delimiter
@@ -146,6 +144,7 @@ char* TToken::LocateToken(int index, char*& end)
                 return p;
             }
             ShowIndexBeyondLine(index);
+            taken = index;
             return nullptr;
         }
     }
