@@ -1,0 +1,118 @@
+#pragma once
+// The search run: from a search text, file specs and start paths to the entries of the output
+// list. It splits the start list, walks each entry with the file finder, checks every file's
+// format, hands text files to a text seek and turns what the seek reports into entries. It knows
+// nothing of windows: entries go to an output sink, and everything a window does around a run
+// (status text, letting pending messages through, enabling controls) goes to a host.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileFind.h"
+#include "GrepTextSeek.h"
+#include "OutputEntry.h"
+#include "SearchOptions.h"
+#include "Token.h"
+
+// Where the entries go: the main window's output list, or standard output.
+class TOutputSink {
+public:
+    virtual ~TOutputSink() = default;
+    virtual void ClearEntries() = 0;
+    // `text` begins with its kind byte and is valid only during the call.
+    virtual void AddEntry(const char* text, std::unique_ptr<TSFListData> data) = 0;
+    virtual bool Empty() const = 0;
+    virtual void ScrollToEnd() {}
+    // Whether entries refer back to the seek's file list after the file that added them. A sink
+    // that writes entries out and forgets them lets the run keep that list short.
+    virtual bool KeepsFileReferences() const { return true; }
+};
+
+// What the window around a run does. Every operation may be left as it is.
+class TSearchHost {
+public:
+    enum class DispatchPoint { ListCleared, AfterFile, Progress };
+
+    virtual ~TSearchHost() = default;
+    virtual bool ShowsProgress() const { return false; }
+    virtual void SetStatusText(const char* /*text*/) {}
+    virtual void DispatchPending(DispatchPoint /*point*/) {}
+    // The starting control shows the stop picture (true) or its normal one again (false).
+    virtual void ShowStopControl(bool /*running*/) {}
+    virtual void EnableSearchControls(bool /*enable*/) {}
+    virtual void FocusSearchString() {}
+    virtual void FocusFileSpec() {}
+    // Tells the user that no file spec was given (a box with OK and Help in the window).
+    virtual void ShowNoFileSpec(const char* message);
+    virtual bool ReplaceWindowShowing() const { return false; }
+    virtual void HideReplaceWindow() {}
+    // The run has ended; the largest line number listed sizes the number column.
+    virtual void RunEnded(int /*maxLineNo*/) {}
+};
+
+struct TSearchRequest {
+    std::string searchText;
+    std::string fileSpecs;
+    std::string startDirs;   // ';'-separated; empty means "."
+    std::uint32_t options = 0;  // SearchOptions bits
+};
+
+enum class RunOutcome {
+    Completed,         // every start entry was walked
+    Aborted,           // the user stopped the run
+    SearchTextRefused, // empty search text, or a regular expression that does not compile
+    NoFileSpec,        // the file spec list was empty
+    OutOfMemory,
+    StopRequested,     // this call was the stop request of a run already going on
+};
+
+class TSearchRun {
+public:
+    TSearchRun(TOutputSink& sink, TSearchHost& host);
+    TSearchRun(const TSearchRun&) = delete;
+    TSearchRun& operator=(const TSearchRun&) = delete;
+
+    // Starts a run with `seek`, or, while one is going on, asks it to stop.
+    RunOutcome RunSearch(TSearchRequest& request, TGrepTextSeek& seek, std::uint32_t extraOptions, bool uniqueNames);
+    void RequestStop();
+
+    // The entries for one report of the text seek.
+    void AddMatchLines(const TSeekReport& report);
+    // The location line of currentSeek's current file, kind byte first.
+    const std::string& LocationText();
+    void ShowSearchProgress(int lineCount);
+
+    TOutputSink& sink;
+    TSearchHost& host;
+    TGrepTextSeek* currentSeek = nullptr;
+    TFileFind fileFinder;
+    TToken pathTokens;
+    std::vector<char> workBuffer;  // messages of up to 8191 characters after a kind byte
+    std::int32_t maxLineNo = 0;
+    std::uint32_t runOptions = 0;  // SearchOptions of the current or last run
+
+    // True from the start of a run until its last steps begin; one per process.
+    static bool searchRunning;
+
+private:
+    void OnFileFound(TFindResult* result, std::intptr_t extra);
+    void AddLine(const char* text, EntryKind kind);
+    RunOutcome End(TGrepTextSeek& seek, RunOutcome outcome);
+
+    std::string entryText;     // the entry being built
+    std::string locationText;
+};
+
+// The main window's text seek: every report becomes entries of the run's output.
+class TSFTextSeek : public TGrepTextSeek {
+public:
+    explicit TSFTextSeek(TSearchRun& run) : run(run) {}
+    bool ReportLine(const TSeekReport& report) override;
+    int FormatSummary(char* buffer, int filesSearched) override;
+    void ShowProgress(int lineCount) override;
+
+private:
+    TSearchRun& run;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Writes the entries of a search run to standard output as the plain-text output writes them,
+// one line each with a line feed; on a terminal the matches, location and error lines are
+// coloured.
+
+#include <cstdio>
+#include <string>
+
+#include "SearchRun.h"
+
+class ConsoleSink : public TOutputSink {
+public:
+    ConsoleSink(std::FILE* out, bool colour, bool showLineNos);
+    ~ConsoleSink() override;
+
+    void ClearEntries() override { entries = 0; }
+    void AddEntry(const char* text, std::unique_ptr<TSFListData> data) override;
+    bool Empty() const override { return entries == 0; }
+    bool KeepsFileReferences() const override { return false; }
+
+private:
+    void WriteColoured(const char* text, const TSFListData* data);
+
+    std::FILE* out;
+    bool colour;
+    bool showLineNos;
+    long entries = 0;
+    std::string line;
+};
