@@ -11,6 +11,7 @@
 #include "LineIO.h"
 #include "RegexPattern.h"
 #include "platform/CharTable.h"
+#include "platform/SysIO.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ bool TGrepTextSeek::Open(const char* name, const char* text, std::uint32_t newOp
     fileMatches = 0;
     matchingLines = 0;
     if (fd == -1) {
-        fd = open(fileName, O_RDONLY | O_CLOEXEC);
+        fd = OpenForReading(fileName);
         if (fd < 0) {
             fd = -1;
             clSysException failure("*** Could not open input file \"%s\" ***", fileName);

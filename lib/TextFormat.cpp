@@ -285,7 +285,7 @@ TextFormat AscertainFormat(int fd, const char* fileName, char* message, int mess
 
 TextFormat OpenAndAscertainFormat(const char* fileName, char* message, int messageSize, int* fdOut, int tolerance)
 {
-    int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+    int fd = OpenForReading(fileName);
     if (fd < 0) {
         if (message)
             FormatSysError(message, messageSize, "Could not open \"%s\"", fileName);

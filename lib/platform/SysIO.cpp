@@ -1,6 +1,7 @@
 #include "platform/SysIO.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 ssize_t ReadFully(int fd, void* buffer, std::size_t size)
@@ -39,4 +40,15 @@ bool WriteFully(int fd, const void* buffer, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+int OpenForReading(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
 }

@@ -10,3 +10,7 @@ ssize_t ReadFully(int fd, void* buffer, std::size_t size);
 
 // Writes all `size` bytes; false on a write error (errno set).
 bool WriteFully(int fd, const void* buffer, std::size_t size);
+
+// Opens a file for reading without waiting for a writer when it is a fifo; the descriptor then
+// reads as usual (blocking). -1 on failure (errno set).
+int OpenForReading(const char* path);

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "MessageRecorder.h"
+#include "SearchRun.h"
+#include "TempDir.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Entries = std::vector<std::string>;
+
+// Keeps the entries as readable lines: the kind as a letter, line numbers, markers as [ ].
+class RecordingSink : public TOutputSink {
+public:
+    void ClearEntries() override { entries.clear(); }
+    void AddEntry(const char* text, std::unique_ptr<TSFListData> data) override
+    {
+        static const char kinds[] = "??MRNEL";
+        std::string line(1, kinds[static_cast<int>(text[0])]);
+        if (data)
+            line += std::to_string(data->lineNo) + "#" + std::to_string(data->fileIndex);
+        line += ':';
+        for (const char* p = text + 1; *p; ++p)
+            line += *p == 3 ? '[' : *p == 4 ? ']' : *p;
+        entries.push_back(line);
+    }
+    bool Empty() const override { return entries.empty(); }
+    Entries entries;
+};
+
+class RecordingHost : public TSearchHost {
+public:
+    void FocusSearchString() override { focus = "search"; }
+    void FocusFileSpec() override { focus = "specs"; }
+    void RunEnded(int maxLineNo) override { widest = maxLineNo; }
+    void DispatchPending(DispatchPoint point) override
+    {
+        if (point == DispatchPoint::AfterFile && ++files == stopAfterFiles)
+            run->RunSearch(*request, *seek, 0, false);  // a second start is a stop request
+    }
+    std::string focus;
+    int widest = -1;
+    int files = 0;
+    int stopAfterFiles = -1;
+    TSearchRun* run = nullptr;
+    TSearchRequest* request = nullptr;
+    TGrepTextSeek* seek = nullptr;
+};
+
+class SearchRunTest : public ::testing::Test {
+protected:
+    RunOutcome Run(const std::string& text, const std::string& specs, const std::string& start, std::uint32_t options = 0)
+    {
+        request = {text, specs, start, options};
+        host.run = &run;
+        host.request = &request;
+        host.seek = &seek;
+        return run.RunSearch(request, seek, 0, false);
+    }
+    Entries& entries() { return sink.entries; }
+
+    TempDir dir;
+    MessageRecorder boxes;
+    RecordingSink sink;
+    RecordingHost host;
+    TSearchRun run{sink, host};
+    TSFTextSeek seek{run};
+    TSearchRequest request;
+};
+
+TEST_F(SearchRunTest, ListsLocationsMatchesErrorsAndTheSummary)
+{
+    std::string a = dir.Write("a.txt", "one\nneedle two\n" + std::string(9, '\n') + "x needle needle\n");
+    std::string b = dir.Write("b.txt", "nothing\r\n");
+    std::string bin = dir.Write("logo.bmp", "\x01\x02\x03\x04");
+    std::string empty = dir.Write("empty.txt", "");
+    std::string wide = dir.Write("wide.txt", "\xFF\xFE" "n\0e\0e\0d\0l\0e\0\r\0\n\0"s);
+    std::string missing = dir / "missing.txt";
+    EXPECT_EQ(Run("needle", "*", a + ";" + b + ";" + bin + ";" + empty + ";" + wide), RunOutcome::Completed);
+    EXPECT_EQ(entries(), (Entries{
+                             "L:" + a + " (ascii, Unix)",
+                             "M2#0:[needle] two",
+                             "M12#0:x [needle] [needle]",
+                             "E:*** File \"" + bin + "\" is not text. Unprintable character '\x01' (ascii code 1, hex 0x1) found at file offset 0",
+                             "L:" + wide + " (Unicode, little-endian, with Byte Order Mark)",
+                             "M1#1:[needle]",
+                             "N:",
+                             "N:----4 match(es) found in 2 file(s). 5 file(s) searched----",
+                         }));
+    EXPECT_EQ(host.widest, 12);
+    EXPECT_EQ(run.currentSeek, &seek);
+}
+
+TEST_F(SearchRunTest, EmptyTokensAreSkippedAndCountsAddUpOverStartEntries)
+{
+    for (int i = 0; i < 3; ++i)
+        dir.Write("one/f" + std::to_string(i) + ".txt", "x\n");
+    for (int i = 0; i < 4; ++i)
+        dir.Write("two/g" + std::to_string(i) + ".txt", "x\n");
+    Run("x", "*.txt", dir / "one" + ";;" + dir / "two");
+    EXPECT_EQ(entries().back(), "N:----7 match(es) found in 7 file(s). 7 file(s) searched----");
+
+    Run("x", "*.txt", ";");
+    EXPECT_EQ(entries(), (Entries{"N:----0 match(es) found in 0 file(s). 0 file(s) searched----"}));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(SearchRunTest, BadInputEndsWithTheSummaryOnly)
+{
+    dir.Write("a.txt", "x\n");
+    EXPECT_EQ(Run("", "*", dir.Path()), RunOutcome::SearchTextRefused);
+    EXPECT_EQ(host.focus, "search");
+    EXPECT_EQ(entries(), (Entries{"N:----0 match(es) found in 0 file(s). 0 file(s) searched----"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"A null search string has been specified"}));
+    boxes.Clear();
+
+    EXPECT_EQ(Run("x", "", dir.Path() + ";" + dir.Path()), RunOutcome::NoFileSpec);
+    EXPECT_EQ(host.focus, "specs");
+    EXPECT_EQ(entries(), (Entries{"N:----0 match(es) found in 0 file(s). 0 file(s) searched----"}));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.messages[0].text,
+              "No file spec was specified. Click the Help button to see the relevant Help page. This will show you the "
+              "best way to specify directories and file specs");
+    EXPECT_EQ(boxes.messages[0].caption, "Sifton");
+    boxes.Clear();
+
+    EXPECT_EQ(Run("x\\(", "*", dir.Path(), RegExpr), RunOutcome::SearchTextRefused);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.messages[0].text.find("Unmatched ( or \\("), std::string::npos);
+}
+
+TEST_F(SearchRunTest, AStartEntryThatDoesNotExistIsSkipped)
+{
+    std::string a = dir.Write("a.txt", "x\n");
+    Run("x", "*", "no/such/place;" + a);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"The file-finder object could not find the path \"no/such/place\""}));
+    EXPECT_EQ(entries().back(), "N:----1 match(es) found in 1 file(s). 1 file(s) searched----");
+}
+
+TEST_F(SearchRunTest, ASpecThatMatchesNothingIsAnErrorLine)
+{
+    dir.Write("a.txt", "x\n");
+    Run("x", "*.cpp", dir.Path());
+    ASSERT_EQ(entries().size(), 3u);
+    EXPECT_EQ(entries()[0].rfind("E:******** No files matching ", 0), 0u) << entries()[0];
+}
+
+TEST_F(SearchRunTest, FilenameOnlyGivesOneLocationEntryPerFile)
+{
+    std::string a = dir.Write("a.txt", "x x\nx\nx\n");
+    Run("x", "*", a, FilenameOnly);
+    EXPECT_EQ(entries(), (Entries{"L1#0:" + a + " (ascii, Unix)", "N:",
+                                  "N:----1 match(es) found in 1 file(s). 1 file(s) searched----"}));
+}
+
+TEST_F(SearchRunTest, AsciiOnlySkipsTheFormatCheck)
+{
+    std::string bin = dir.Write("b.dat", "\x01x\x02\n");
+    Run("x", "*", bin, AsciiOnly);
+    EXPECT_EQ(entries().front(), "L:" + bin);
+}
+
+TEST_F(SearchRunTest, ASecondStartDuringTheRunStopsIt)
+{
+    for (int i = 0; i < 5; ++i)
+        dir.Write("f" + std::to_string(i) + ".txt", "x\n");
+    host.stopAfterFiles = 2;
+    EXPECT_EQ(Run("x", "*", dir.Path()), RunOutcome::Aborted);
+    ASSERT_GE(entries().size(), 3u);
+    std::size_t n = entries().size();
+    EXPECT_EQ(entries()[n - 3], "N:*********** USER ABORTED SEARCH ! ***********");
+    EXPECT_EQ(entries()[n - 2], "N:");
+    EXPECT_EQ(entries()[n - 1], "N:----2 match(es) found in 2 file(s). 2 file(s) searched----");
+    EXPECT_FALSE(TSearchRun::searchRunning);
+}
+
+TEST_F(SearchRunTest, AFifoIsNotWaitedFor)
+{
+    std::string fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    dir.Write("a.txt", "x\n");
+    Run("x", "*", dir.Path());
+    EXPECT_EQ(entries().back(), "N:----1 match(es) found in 1 file(s). 2 file(s) searched----");
+}
+
+TEST_F(SearchRunTest, SubDirectoriesAreWalkedOnlyWhenAsked)
+{
+    dir.Write("top.txt", "x\n");
+    dir.Write("sub/deep.txt", "x\n");
+    dir.Write(".git/objects.txt", "x\n");
+    Run("x", "*.txt", dir.Path());
+    EXPECT_EQ(entries().back(), "N:----1 match(es) found in 1 file(s). 1 file(s) searched----");
+    Run("x", "*.txt", dir.Path(), SubDirs);
+    EXPECT_EQ(entries().back(), "N:----2 match(es) found in 2 file(s). 2 file(s) searched----");
+}
+
+TEST(OptionLetters, UpperCaseSetsLowerCaseClearsAndUnknownLettersAreReported)
+{
+    MessageRecorder boxes;
+    std::uint32_t options = IgnoreCase | RegExpr;
+    ApplyOptionLetters("iRwMQ", options);
+    EXPECT_EQ(options, std::uint32_t(WholeWord | FilenameOnly));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
+        "Invalid command line option ('Q') specified with the -o option. The allowed letters are: IiRrWwUuMmCcOo"}));
+    ApplyOptionLetters("UCO", options);
+    EXPECT_EQ(options, std::uint32_t(WholeWord | FilenameOnly | SuppressLineNos | SubDirs | AsciiOnly));
+}
+
+}  // namespace
