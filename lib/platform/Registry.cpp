@@ -21,6 +21,13 @@ struct OpenKey {
     bool isRoot = false;
 };
 
+const OpenKey kRootKeys[kRootCount] = {
+    {kClassesRoot, {}, KEY_READ, true},
+    {kCurrentUser, {}, KEY_ALL_ACCESS, true},
+    {kLocalMachine, {}, KEY_READ, true},
+    {kUsers, {}, KEY_READ, true},
+};
+
 class Registry {
 public:
     ~Registry()
@@ -55,22 +62,14 @@ public:
         return {};
     }
 
-    // The key behind a handle: a root key or one opened before.
-    bool Resolve(HKEY handle, OpenKey& key)
+    // The key behind a handle: a root key or one opened before; null for none.
+    const OpenKey* Resolve(HKEY handle) const
     {
         auto value = reinterpret_cast<std::uintptr_t>(handle);
-        if (value >= 0x80000000u && value <= 0x80000003u) {
-            key.root = static_cast<int>(value & 3);
-            key.path.clear();
-            key.access = key.root == kCurrentUser ? KEY_ALL_ACCESS : KEY_READ;
-            key.isRoot = true;
-            return true;
-        }
+        if (value >= 0x80000000u && value <= 0x80000003u)
+            return &kRootKeys[value & 3];
         auto it = open.find(value);
-        if (it == open.end())
-            return false;
-        key = it->second;
-        return true;
+        return it == open.end() ? nullptr : &it->second;
     }
 
     HKEY Add(OpenKey key)
@@ -142,13 +141,14 @@ long SaveIfRoot(const OpenKey& key, RegistryFile& file) { return key.isRoot ? fi
 long RegOpenKeyEx(HKEY handle, const char* subKey, std::uint32_t, std::uint32_t access, HKEY* result)
 try {
     Registry& registry = State();
-    OpenKey base;
     RegPath sub;
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    if (!registry.Resolve(handle, base))
+    const OpenKey* found = registry.Resolve(handle);
+    if (!found)
         return ERROR_INVALID_HANDLE;
+    const OpenKey& base = *found;
     if (!SplitRegPath(NameOf(subKey), sub))
         return ERROR_INVALID_PARAMETER;
     RegistryFile& file = registry.FileFor(base.root);
@@ -170,13 +170,14 @@ long RegCreateKeyEx(HKEY handle, const char* subKey, std::uint32_t, char*, std::
                     void*, HKEY* result, std::uint32_t* disposition)
 try {
     Registry& registry = State();
-    OpenKey base;
     RegPath sub;
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    if (!registry.Resolve(handle, base))
+    const OpenKey* found = registry.Resolve(handle);
+    if (!found)
         return ERROR_INVALID_HANDLE;
+    const OpenKey& base = *found;
     if (!SplitRegPath(NameOf(subKey), sub) || !IsWritableName(NameOf(subKey)))
         return ERROR_INVALID_PARAMETER;
     RegistryFile& file = registry.FileFor(base.root);
@@ -194,7 +195,7 @@ try {
     }
     if (disposition)
         *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *result = registry.Add(OpenKey{base.root, StoredPath(file.View(), base.root, path), access, false});
+    *result = registry.Add(OpenKey{base.root, StoredPath(file.Current(), base.root, path), access, false});
     return ERROR_SUCCESS;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -204,12 +205,13 @@ long RegQueryValueEx(HKEY handle, const char* valueName, std::uint32_t*, std::ui
                      std::uint32_t* size)
 {
     Registry& registry = State();
-    OpenKey key;
-    if (!registry.Resolve(handle, key))
+    const OpenKey* open = registry.Resolve(handle);
+    if (!open)
         return ERROR_INVALID_HANDLE;
+    const OpenKey& key = *open;
     if (!(key.access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    const RegKey* found = registry.FileFor(key.root).View().Find(key.root, key.path);
+    const RegKey* found = registry.FileFor(key.root).Current().Find(key.root, key.path);
     if (!found)
         return ERROR_KEY_DELETED;
     const RegValue* value = found->FindValue(NameOf(valueName));
@@ -236,15 +238,16 @@ long RegSetValueEx(HKEY handle, const char* valueName, std::uint32_t, std::uint3
                    std::uint32_t size)
 try {
     Registry& registry = State();
-    OpenKey key;
-    if (!registry.Resolve(handle, key))
+    const OpenKey* open = registry.Resolve(handle);
+    if (!open)
         return ERROR_INVALID_HANDLE;
+    const OpenKey& key = *open;
     RegistryFile& file = registry.FileFor(key.root);
     if (!(key.access & KEY_SET_VALUE) || !file.Writable())
         return ERROR_ACCESS_DENIED;
     if ((!data && size) || !IsWritableName(NameOf(valueName)))
         return ERROR_INVALID_PARAMETER;
-    if (!file.View().Find(key.root, key.path))
+    if (!file.Current().Find(key.root, key.path))
         return ERROR_KEY_DELETED;
     std::string bytes(reinterpret_cast<const char*>(data), size);
     file.Change(RegChange{RegChange::SetValue, key.root, key.path, RegValue{std::string(NameOf(valueName)), type, bytes}});
@@ -256,13 +259,14 @@ try {
 long RegDeleteValue(HKEY handle, const char* valueName)
 try {
     Registry& registry = State();
-    OpenKey key;
-    if (!registry.Resolve(handle, key))
+    const OpenKey* open = registry.Resolve(handle);
+    if (!open)
         return ERROR_INVALID_HANDLE;
+    const OpenKey& key = *open;
     RegistryFile& file = registry.FileFor(key.root);
     if (!(key.access & KEY_SET_VALUE) || !file.Writable())
         return ERROR_ACCESS_DENIED;
-    const RegKey* found = file.View().Find(key.root, key.path);
+    const RegKey* found = file.Current().Find(key.root, key.path);
     if (!found)
         return ERROR_KEY_DELETED;
     if (!found->FindValue(NameOf(valueName)))
@@ -276,10 +280,11 @@ try {
 long RegDeleteKey(HKEY handle, const char* subKey)
 try {
     Registry& registry = State();
-    OpenKey base;
     RegPath sub;
-    if (!registry.Resolve(handle, base))
+    const OpenKey* found = registry.Resolve(handle);
+    if (!found)
         return ERROR_INVALID_HANDLE;
+    const OpenKey& base = *found;
     if (!SplitRegPath(NameOf(subKey), sub))
         return ERROR_INVALID_PARAMETER;
     RegistryFile& file = registry.FileFor(base.root);
@@ -298,14 +303,15 @@ long RegEnumValue(HKEY handle, std::uint32_t index, char* name, std::uint32_t* n
                   std::uint32_t* type, std::uint8_t* data, std::uint32_t* size)
 {
     Registry& registry = State();
-    OpenKey key;
-    if (!registry.Resolve(handle, key))
+    const OpenKey* open = registry.Resolve(handle);
+    if (!open)
         return ERROR_INVALID_HANDLE;
+    const OpenKey& key = *open;
     if (!(key.access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
     if (!name || !nameSize)
         return ERROR_INVALID_PARAMETER;
-    const RegKey* found = registry.FileFor(key.root).View().Find(key.root, key.path);
+    const RegKey* found = registry.FileFor(key.root).Current().Find(key.root, key.path);
     if (!found)
         return ERROR_KEY_DELETED;
     if (index >= found->values.size())
@@ -335,18 +341,20 @@ long RegEnumValue(HKEY handle, std::uint32_t index, char* name, std::uint32_t* n
 long RegFlushKey(HKEY handle)
 {
     Registry& registry = State();
-    OpenKey key;
-    if (!registry.Resolve(handle, key))
+    const OpenKey* open = registry.Resolve(handle);
+    if (!open)
         return ERROR_INVALID_HANDLE;
+    const OpenKey& key = *open;
     return registry.FileFor(key.root).Save();
 }
 
 long RegCloseKey(HKEY handle)
 {
     Registry& registry = State();
-    OpenKey key;
-    if (!registry.Resolve(handle, key))
+    const OpenKey* open = registry.Resolve(handle);
+    if (!open)
         return ERROR_INVALID_HANDLE;
+    const OpenKey& key = *open;
     if (key.isRoot)
         return ERROR_SUCCESS;
     RegistryFile& file = registry.FileFor(key.root);
@@ -370,9 +378,10 @@ std::string SystemRegistryFile() { return State().FileFor(kLocalMachine).Path();
 
 std::string RegKeyFullName(HKEY handle)
 {
-    OpenKey key;
-    if (!State().Resolve(handle, key))
+    const OpenKey* open = State().Resolve(handle);
+    if (!open)
         return {};
+    const OpenKey& key = *open;
     std::string name = RegRootName(key.root);
     if (!key.path.empty())
         name += "\\" + JoinRegPath(key.path);

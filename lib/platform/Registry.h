@@ -7,7 +7,8 @@
 // text format of a registry export. Key and value names compare without regard to case and
 // keep the case they were created with. Changes made through an open key are saved when the
 // key is closed or flushed; RegDeleteKey and changes made through a root key are saved at once.
-// A save re-reads the file under a lock and applies only this process's own changes.
+// A save re-reads the file under a lock and applies only this process's own changes. Changes
+// that other programs saved become visible when a key is opened.
 
 #include <cstdint>
 #include <string>

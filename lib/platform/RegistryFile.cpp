@@ -197,7 +197,6 @@ RegHive& RegistryFile::View()
 
 void RegistryFile::Change(RegChange change)
 {
-    Refresh(false);
     ApplyChange(view, change);
     unsaved.push_back(std::move(change));
 }

@@ -32,10 +32,13 @@ public:
     const std::string& Path() const { return path; }
     bool Writable() const { return writable; }
 
-    // The store as this process sees it, refreshed from the disk when the file changed.
+    // The store as this process sees it, refreshed from the disk when the file changed
+    // (a look at its size, times and identity: the file is read only when they changed).
     RegHive& View();
+    // The same without looking at the disk, for the calls made on a key already open.
+    RegHive& Current() { return view; }
 
-    // Applies a change to the view and keeps it until it is saved.
+    // Applies a change to the current view and keeps it until it is saved.
     void Change(RegChange change);
     bool HasUnsaved() const { return !unsaved.empty(); }
 

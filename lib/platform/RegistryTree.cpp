@@ -5,7 +5,7 @@
 namespace {
 
 // Upper case of code page 1252, fixed: the registry must not change with the character table.
-unsigned char FoldName(unsigned char c)
+constexpr unsigned char FoldByte(unsigned char c)
 {
     if (c >= 'a' && c <= 'z')
         return static_cast<unsigned char>(c - 0x20);
@@ -19,6 +19,18 @@ unsigned char FoldName(unsigned char c)
     default: return c;
     }
 }
+
+struct FoldTable {
+    unsigned char map[256];
+    constexpr FoldTable() : map()
+    {
+        for (int c = 0; c < 256; ++c)
+            map[c] = FoldByte(static_cast<unsigned char>(c));
+    }
+};
+constexpr FoldTable kFold;
+
+inline unsigned char FoldName(unsigned char c) { return kFold.map[c]; }
 
 int CompareNames(std::string_view a, std::string_view b)
 {

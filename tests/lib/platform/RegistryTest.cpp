@@ -185,15 +185,17 @@ TEST_F(RegistryTest, ChangesReachTheFileWhenTheKeyIsClosedAndKeepItsMode)
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, AChangeMadeByAnotherProgramIsSeenAtTheNextRead)
+TEST_F(RegistryTest, AChangeMadeByAnotherProgramIsSeenAtTheNextOpen)
 {
     HKEY key = Create(kSifton);
     ASSERT_EQ(SetString(key, "Name", "mine"), ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     key = Open(HKEY_CURRENT_USER, kSifton);
     EXPECT_EQ(Query(key, "Name"), "mine\0"s);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
     dir.Write("Marrowby/user.reg", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Marrowby\\Sifton]\n\"Name\"=\"theirs\"\n");
+    key = Open(HKEY_CURRENT_USER, kSifton);
     EXPECT_EQ(Query(key, "Name"), "theirs\0"s);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
