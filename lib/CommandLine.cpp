@@ -23,7 +23,9 @@ bool ParseCommandLine(int argc, const char* const* argv, TCommandLineTarget& tar
         }
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1])));
         if (letter == 0 || !std::strchr(allowedSwitches, letter)) {
-            ReportError("Invalid switch (%c) passed as a command line argument to %s", letter, programName);
+            // A lone '-' names no switch: show a blank rather than end the message at a 0 byte.
+            ReportError("Invalid switch (%c) passed as a command line argument to %s", letter ? letter : ' ',
+                        programName);
             return false;
         }
         lastSwitch = letter;
