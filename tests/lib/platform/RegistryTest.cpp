@@ -159,6 +159,20 @@ TEST_F(RegistryTest, TheSystemRootsAreReadOnly)
     Open(HKEY_CURRENT_USER, path, KEY_READ, ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(RegistryTest, ADamagedSystemHiveIsReportedOnceAndLeftAlone)
+{
+    const std::string damaged = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\n";
+    dir.Write("system.reg", damaged);
+    UseRegistryFiles(UserFile(), dir / "system.reg");
+    Open(HKEY_LOCAL_MACHINE, "SOFTWARE", KEY_READ, ERROR_FILE_NOT_FOUND);
+    Open(HKEY_CLASSES_ROOT, "CLSID", KEY_READ, ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.messages[0].text.find("is damaged (line 2"), std::string::npos) << boxes.messages[0].text;
+    EXPECT_EQ(ReadFileBytes(dir / "system.reg"), damaged);
+    HKEY key = Create(kSifton);  // the user's settings go on as usual
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
 TEST_F(RegistryTest, ChangesReachTheFileWhenTheKeyIsClosedAndKeepItsMode)
 {
     dir.Write("Marrowby/user.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"Keep\"=\"me\"\n");
