@@ -377,24 +377,27 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
     return matches;
 }
 
+char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
+{
+    if (cursor.count % 256 == 0 && (progressAtZero || cursor.count > 0)) {
+        ShowProgress(cursor.count);
+        if (stopRequested)
+            return nullptr;
+    }
+    char* line = readLine(lineBuffer.data(), kLineBufferSize, fd);
+    if (!line)
+        return nullptr;
+    ++cursor.count;
+    if (!cursor.continuesCutLine)
+        ++cursor.lineNo;  // a piece of a cut line keeps that line's number
+    cursor.continuesCutLine = LastLineWasCut();
+    return line;
+}
+
 bool TGrepTextSeek::PlainLoop()
 {
-    int count = 0;
-    int lineNo = 0;
-    bool continuesCutLine = false;
-    for (;;) {
-        if (count % 256 == 0) {
-            ShowProgress(count);
-            if (stopRequested)
-                break;
-        }
-        char* line = readLine(lineBuffer.data(), kLineBufferSize, fd);
-        if (!line)
-            break;
-        ++count;
-        if (!continuesCutLine)
-            ++lineNo;  // a piece of a cut line keeps that line's number
-        continuesCutLine = LastLineWasCut();
+    LineCursor cursor;
+    while (char* line = NextLine(cursor, true)) {
         std::size_t length = LastLineLength();
         std::size_t markedLength = 0;
         int matches = MarkPlainMatches(line, length, markedLength);
@@ -410,7 +413,7 @@ bool TGrepTextSeek::PlainLoop()
             text = line;
             markedLength = strnlen(line, length);
         }
-        if (!ReportScannedLine(text, markedLength, matches, lineNo))
+        if (!ReportScannedLine(text, markedLength, matches, cursor.lineNo))
             break;
     }
     return true;
@@ -466,22 +469,8 @@ bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches)
 
 int TGrepTextSeek::RegexLoop()
 {
-    int count = 0;
-    int lineNo = 0;
-    bool continuesCutLine = false;
-    for (;;) {
-        if (count > 0 && count % 256 == 0) {
-            ShowProgress(count);
-            if (stopRequested)
-                break;
-        }
-        char* line = readLine(lineBuffer.data(), kLineBufferSize, fd);
-        if (!line)
-            break;
-        ++count;
-        if (!continuesCutLine)
-            ++lineNo;
-        continuesCutLine = LastLineWasCut();
+    LineCursor cursor;
+    while (char* line = NextLine(cursor, false)) {
         std::size_t length = strnlen(line, LastLineLength());
         if (line != lineBuffer.data() && !(options & AllLines)) {
             // Most lines hold no match: look before copying the line to mark it.
@@ -497,7 +486,7 @@ int TGrepTextSeek::RegexLoop()
         int matches = 0;
         if (!MarkRegexMatches(length, matches))
             return -1;
-        if (!ReportScannedLine(lineBuffer.data(), length, matches, lineNo))
+        if (!ReportScannedLine(lineBuffer.data(), length, matches, cursor.lineNo))
             break;
     }
     return fileMatches;

@@ -94,6 +94,15 @@ protected:
     bool ReportScannedLine(const char* text, std::size_t length, int matches, int lineNo);
 
 private:
+    struct LineCursor {
+        int count = 0;                  // lines (and pieces of cut lines) read
+        int lineNo = 0;                 // number of the current line in the file
+        bool continuesCutLine = false;  // the next piece belongs to the current line
+    };
+
+    // The next line, or null at the end of the file or when a stop was requested at a progress
+    // point (every 256 lines; with `progressAtZero` also before the first line).
+    char* NextLine(LineCursor& cursor, bool progressAtZero);
     void ReleaseSearchString();
     const char* PrepareSearchString();
     bool PlainLoop();

@@ -1,43 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "RunProgram.h"
 #include "TempDir.h"
 
 namespace {
 
-struct SfregRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // Runs the build's sfreg with `arguments`, its settings kept in `config`.
-SfregRun Sfreg(const TempDir& config, std::vector<std::string> arguments)
+ProgramRun Sfreg(const TempDir& config, const std::vector<std::string>& arguments)
 {
-    const std::string program = std::string(SIFTON_BUILD_DIR) + "/sfreg";
-    const std::string out = config / "stdout";
-    const std::string err = config / "stderr";
-    arguments.insert(arguments.begin(), program);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
+    return RunProgram("sfreg", arguments, config.Path(), {"XDG_CONFIG_HOME=" + config.Path()});
 }
 
 const std::string kKey = "HKEY_CURRENT_USER\\Software\\Marrowby\\Sifton";
@@ -58,7 +32,7 @@ TEST(Sfreg, SetValuesOfEveryTypeAndShowThemAsTheStoreWritesThem)
     for (const auto& set : sets) {
         std::vector<std::string> arguments = {"set", kKey};
         arguments.insert(arguments.end(), set.begin(), set.end());
-        SfregRun run = Sfreg(config, arguments);
+        ProgramRun run = Sfreg(config, arguments);
         EXPECT_EQ(run.status, 0) << set[0] << ": " << run.err;
     }
     const std::string expected =
@@ -71,7 +45,7 @@ TEST(Sfreg, SetValuesOfEveryTypeAndShowThemAsTheStoreWritesThem)
         "\"History\"=hex(7):66,69,72,73,74,00,73,65,63,6f,6e,64,00,00\n"
         "\"Nothing\"=hex(7):00,00\n"
         "\"Path\"=hex(2):24,48,4f,4d,45,00\n";
-    SfregRun show = Sfreg(config, {"show", "hkey_current_user\\SOFTWARE\\marrowby\\sifton"});
+    ProgramRun show = Sfreg(config, {"show", "hkey_current_user\\SOFTWARE\\marrowby\\sifton"});
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_EQ(show.out, expected);
     EXPECT_NE(ReadFileBytes(config / "Marrowby/user.reg").find(expected + "\n"), std::string::npos);
@@ -118,7 +92,7 @@ TEST(Sfreg, ExitStatusSaysWhetherSomethingWasMissingOrWentWrong)
         {{"show"}, 2, "usage"},
     };
     for (const Case& c : cases) {
-        SfregRun run = Sfreg(config, c.arguments);
+        ProgramRun run = Sfreg(config, c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments[0] << " " << c.arguments.back();
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
