@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
@@ -53,7 +54,68 @@ bool IsRegexBlank(unsigned char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The first of two bytes in `size` bytes, or `size`.
+std::size_t FindEitherByte(const unsigned char* data, std::size_t size, unsigned char a, unsigned char b)
+{
+    std::size_t i = 0;
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    for (; i + 16 <= size; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb))));
+        if (mask)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    for (; i < size; ++i)
+        if (data[i] == a || data[i] == b)
+            return i;
+    return size;
+}
+
 }  // namespace
+
+// Where the search string could begin in a stretch of text: an occurrence of it (ignoring case
+// when asked); the line's own scan then applies the whole-word rule.
+std::size_t TGrepTextSeek::FindPlainCandidate(void* context, const char* text, std::size_t size)
+{
+    auto* self = static_cast<TGrepTextSeek*>(context);
+    const std::size_t n = self->searchLength;
+    if (size < n)
+        return size;
+    if (!(self->options & IgnoreCase)) {
+        const void* hit = memmem(text, size, self->searchString, n);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : size;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t lastStart = size - n;
+    for (std::size_t p = 0; p <= lastStart; ++p) {
+        if (self->candidateCount <= 2) {
+            unsigned char b = self->candidateCount == 2 ? self->candidateBytes[1] : self->candidateBytes[0];
+            p += FindEitherByte(data + p, lastStart + 1 - p, self->candidateBytes[0], b);
+            if (p > lastStart)
+                break;
+        } else if (!self->IsCandidate(data[p])) {
+            continue;
+        }
+        if (self->matchTest(self, data[p + n - 1], data + p))
+            return p;
+    }
+    return size;
+}
+
+// The start of the first match of the pattern in a stretch of text: no match in a line of it can
+// begin earlier.
+std::size_t TGrepTextSeek::FindRegexCandidate(void* context, const char* text, std::size_t size)
+{
+    auto* self = static_cast<TGrepTextSeek*>(context);
+    if (size == 0)
+        return 0;
+    regoff_t found = re_search(&self->pattern, text, static_cast<regoff_t>(size), 0, static_cast<regoff_t>(size), nullptr);
+    if (found == -1)
+        return size;
+    return found < 0 ? 0 : static_cast<std::size_t>(found);
+}
 
 char* StripMarkers(const char* line, char* out)
 {
@@ -165,6 +227,9 @@ const char* TGrepTextSeek::PrepareSearchString()
             ReleaseSearchString();
             return nullptr;
         }
+        // A match inside one line is also a match in the text around it, unless the pattern
+        // anchors at the start or the end of the whole text (\` and \').
+        regexFindsAcrossLines = !std::strstr(searchString, "\\`") && !std::strstr(searchString, "\\'");
         return searchString;
     }
     auto first = static_cast<unsigned char>(searchString[0]);
@@ -174,8 +239,13 @@ const char* TGrepTextSeek::PrepareSearchString()
     lastChar = fold ? ToUpperByte(last) : last;
     firstCharTest = fold ? FirstCharFolded : FirstCharExact;
     matchTest = fold ? MatchFolded : MatchExact;
-    for (int c = 0; c < 256; ++c)
+    candidateCount = 0;
+    for (int c = 0; c < 256; ++c) {
         candidates[c] = firstCharTest(this, static_cast<unsigned char>(c));
+        if (candidates[c] && candidateCount < 2)
+            candidateBytes[candidateCount] = static_cast<unsigned char>(c);
+        candidateCount += candidates[c];
+    }
     return searchString;
 }
 
@@ -250,6 +320,10 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
         }
         InitLineReader(fd, format);
         readLine = (format & tf::Unicode) ? ReadUnicodeLine : ReadTextLine;
+        skipFinder = nullptr;
+        if (!(options & AllLines) && readLine == ReadTextLine)
+            skipFinder = (options & RegExpr) ? (regexFindsAcrossLines ? FindRegexCandidate : nullptr)
+                                             : FindPlainCandidate;
         if (options & RegExpr) {
             if (RegexLoop() < 0) {
                 Close();
@@ -379,10 +453,21 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
 
 char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
 {
-    if (cursor.count % 256 == 0 && (progressAtZero || cursor.count > 0)) {
-        ShowProgress(cursor.count);
-        if (stopRequested)
-            return nullptr;
+    for (;;) {
+        if (cursor.count % 256 == 0 && (progressAtZero || cursor.count > 0) && cursor.progressShown != cursor.count) {
+            cursor.progressShown = cursor.count;
+            ShowProgress(cursor.count);
+            if (stopRequested)
+                return nullptr;
+        }
+        // Lines that cannot hold a match are passed over in bulk, up to the next progress point.
+        if (!skipFinder || cursor.continuesCutLine)
+            break;
+        std::size_t skipped = SkipLinesWithoutCandidates(fd, kLineBufferSize, 256 - cursor.count % 256, skipFinder, this);
+        if (skipped == 0)
+            break;
+        cursor.count += static_cast<int>(skipped);
+        cursor.lineNo += static_cast<int>(skipped);
     }
     char* line = readLine(lineBuffer.data(), kLineBufferSize, fd);
     if (!line)

@@ -96,6 +96,7 @@ protected:
 private:
     struct LineCursor {
         int count = 0;                  // lines (and pieces of cut lines) read
+        int progressShown = -1;         // the count at which progress was last shown
         int lineNo = 0;                 // number of the current line in the file
         bool continuesCutLine = false;  // the next piece belongs to the current line
     };
@@ -112,7 +113,14 @@ private:
     char* LineRoom(std::size_t bytes);
     bool IsCandidate(unsigned char c) const { return candidates[c] != 0; }
 
+    static std::size_t FindPlainCandidate(void* context, const char* text, std::size_t size);
+    static std::size_t FindRegexCandidate(void* context, const char* text, std::size_t size);
+
     bool patternCompiled = false;
+    bool regexFindsAcrossLines = false;      // a match in a stretch of lines bounds the matches of each
+    std::size_t (*skipFinder)(void*, const char*, std::size_t) = nullptr;  // for the current file, or null
+    int candidateCount = 0;                  // bytes that can start a match
+    unsigned char candidateBytes[2] = {};    // the first two of them
     std::string foldedSearch;          // the search string upper-cased, for ignore-case comparison
     unsigned char candidates[256] = {};  // bytes that can start a match
     std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking

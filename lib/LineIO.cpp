@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <emmintrin.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,11 +29,22 @@ bool AtFileStart(int fd)
 
 constexpr std::size_t kDefaultBlockSize = 128 * 1024;
 constexpr std::size_t kLongestReturnRun = 64 * 1024;
+// Bytes kept free behind the data, so that a 16-byte load that begins inside it stays inside
+// the buffer.
+constexpr std::size_t kPadding = 16;
+
+// Offsets of the line feeds in 16 bytes, as bits.
+unsigned LineFeedMask(const char* p)
+{
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+}
 
 class LineReader {
 public:
     void Init(int fd);
     char* NextLine(char* dest, int maxLength, int fd, int width);
+    std::size_t SkipLines(int maxLength, std::size_t maxLines, CandidateFinder finder, void* context, int fd);
     void Release();
 
     std::size_t blockSize = kDefaultBlockSize;
@@ -57,6 +69,7 @@ private:
     bool atEnd = false;
     bool failed = false;
     int lowIndex = 0;
+    std::size_t candidate = SIZE_MAX;  // where the finder last found a possible match; SIZE_MAX: not known
 };
 
 LineReader reader;
@@ -67,6 +80,7 @@ void LineReader::Init(int fd)
         pos = end = 0;
         firstBlock = true;
         atEnd = failed = false;
+        candidate = SIZE_MAX;
     }
 }
 
@@ -82,15 +96,16 @@ void LineReader::Release()
 // least `need` bytes of unread data.
 LineReader::Fill LineReader::Refill(int fd, std::size_t need)
 {
+    candidate = SIZE_MAX;
     std::size_t unread = end - pos;
-    std::size_t capacity = std::max(need, unread) + blockSize + 1;
+    std::size_t capacity = std::max(need, unread) + blockSize + 1 + kPadding;
     if (pos > 0 && unread > 0)
         std::memmove(buffer.data(), buffer.data() + pos, unread);
     pos = 0;
     end = unread;
     if (buffer.size() < capacity)
         buffer.resize(capacity);
-    std::size_t room = std::min(blockSize, buffer.size() - 1 - end);
+    std::size_t room = std::min(blockSize, buffer.size() - 1 - kPadding - end);
     ssize_t got;
     do {
         got = read(fd, buffer.data() + end, room);
@@ -202,6 +217,58 @@ char* LineReader::NextLine(char* dest, int maxLength, int fd, int width)
         if (Refill(fd, (limit + 2) * width) == Fill::Failed)
             return nullptr;
     }
+}
+
+// Passes over whole lines in which `finder` sees no possible match, at most `maxLines` of them,
+// without handing them out one by one. It stops before a line that holds a candidate, before a
+// line longer than the line limit (those are cut by NextLine) and at the end of the file.
+std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, CandidateFinder finder, void* context, int fd)
+{
+    if (maxLength < 1 || failed)
+        return 0;
+    const std::size_t limit = static_cast<std::size_t>(maxLength) - 1;
+    std::size_t skipped = 0;
+    while (skipped < maxLines) {
+        if (candidate == SIZE_MAX || candidate < pos) {
+            std::size_t offset = finder(context, buffer.data() + pos, end - pos);
+            candidate = pos + std::min(offset, end - pos);
+        }
+        // Whole lines that end before the candidate.
+        const char* base = buffer.data();
+        std::size_t lineStart = pos;
+        std::size_t i = pos;
+        bool stopped = false;
+        while (i < candidate && !stopped) {
+            unsigned mask = LineFeedMask(base + i);
+            if (candidate - i < 16)
+                mask &= (1u << (candidate - i)) - 1;
+            while (mask) {
+                std::size_t feed = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                mask &= mask - 1;
+                if (feed - lineStart > limit) {
+                    stopped = true;
+                    break;
+                }
+                lineStart = feed + 1;
+                if (++skipped == maxLines) {
+                    stopped = true;
+                    break;
+                }
+            }
+            i += 16;
+            if (!stopped && i - lineStart > limit)
+                stopped = true;  // a line longer than the limit: NextLine cuts it
+        }
+        pos = lineStart;
+        lastLength = 0;
+        lastCut = false;
+        if (stopped || candidate < end || atEnd)
+            break;
+        // No candidate in the data read: the rest of it is one unfinished line.
+        if (Refill(fd, (end - pos) + limit + 2) != Fill::Data)
+            break;
+    }
+    return skipped;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -378,6 +445,12 @@ void FreeLineBuffers()
     writer.Flush();
     writer.Release();
     reader.Release();
+}
+
+std::size_t SkipLinesWithoutCandidates(int fd, int maxLength, std::size_t maxLines, CandidateFinder finder,
+                                       void* context)
+{
+    return reader.SkipLines(maxLength, maxLines, finder, context, fd);
 }
 
 std::size_t LastLineLength()

@@ -25,6 +25,16 @@ char* ReadUnicodeLine(char* dest, int maxLength, int fd);
 std::size_t LastLineLength();
 bool LastLineWasCut();
 
+// Tells where in `size` bytes of text a match could begin: the offset of the first such byte,
+// or `size` when there is none.
+using CandidateFinder = std::size_t (*)(void* context, const char* data, std::size_t size);
+
+// For 8-bit files: passes over up to `maxLines` whole lines in which `finder` sees no possible
+// match, instead of reading them one by one; returns how many. Lines longer than maxLength - 1
+// are left to ReadTextLine.
+std::size_t SkipLinesWithoutCandidates(int fd, int maxLength, std::size_t maxLines, CandidateFinder finder,
+                                       void* context);
+
 // Prepares the writer for `fd`; a non-zero `format` becomes the current line format. When `fd`
 // stands at the start of its file (or is a pipe), the next write begins a new file.
 void InitLineWriter(int fd, TextFormat format);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "GrepTextSeek.h"
+#include "LineIO.h"
 #include "MessageRecorder.h"
 #include "TempDir.h"
 #include "TextFormat.h"
@@ -359,6 +361,67 @@ TEST(StripMarkers, RemovesMarkersAndKindBytes)
     EXPECT_STREQ(StripMarkers("\x02" "a\x03" "b\x04" "c\x01", out), "abc");
     char inPlace[] = "\x03x\x04y";
     EXPECT_STREQ(StripMarkers(inPlace, nullptr), "xy");
+}
+
+}  // namespace
+
+namespace {
+
+// Lines without a possible match are passed over in bulk; every option must report exactly what
+// reading line by line reports (AllLines reads every line), whatever the block boundaries.
+TEST(TextSeekBulk, ReportsExactlyWhatLineByLineReadingReports)
+{
+    std::mt19937 random(7);
+    const char* pieces[] = {"needle", "NEEDLE", "need", "le", " ", "\t", "x", "\r", "needles", "_needle", "\r\n", "\n", "\n", "\n"};
+    std::string text;
+    for (int i = 0; i < 6000; ++i) {
+        if (random() % 400 == 0) {
+            // Lines around the length limit, and far beyond it.
+            std::size_t length = random() % 2 ? 8180 + random() % 24 : 8191 + random() % 20000;
+            text += "\n" + std::string(length, 'q') + (random() % 2 ? "needle" : "");
+        }
+        text += pieces[random() % (sizeof pieces / sizeof *pieces)];
+    }
+    for (std::size_t length = 8185; length < 8215; ++length)
+        text += std::string(length, 'q') + (length % 3 ? "\n" : "\r\n");
+    text += "needle\n";
+    TempDir dir;
+    std::string path = dir.Write("mixed.txt", text);
+    const std::uint32_t optionSets[] = {0, IgnoreCase, WholeWord, IgnoreCase | WholeWord, FilenameOnly, RegExpr,
+                                        RegExpr | IgnoreCase, RegExpr | WholeWord};
+    const std::size_t blockSizes[] = {7, 4096, 0};
+    for (std::size_t block : blockSizes) {
+        std::size_t previous = LineReaderBlockSize();
+        SetLineReaderBlockSize(block);
+        for (std::uint32_t options : optionSets) {
+            const char* search = (options & RegExpr) ? "ne*dle\\|NEED" : "needle";
+            RecordingSeek bulk;
+            bulk.options = options;
+            bulk.SetSearchString(search);
+            bulk.Run(path);
+            RecordingSeek lineByLine;
+            lineByLine.options = options | AllLines;
+            lineByLine.SetSearchString(search);
+            lineByLine.Run(path);
+            std::vector<std::string> expected, actual;
+            for (const Seen& s : lineByLine.seen)
+                if (s.matchCount > 0)
+                    expected.push_back(std::to_string(s.lineNo) + ":" + std::to_string(s.matchCount) + ":" + s.text);
+            for (const Seen& s : bulk.seen)
+                actual.push_back(std::to_string(s.lineNo) + ":" + std::to_string(s.matchCount) + ":" + s.text);
+            if (options & FilenameOnly) {
+                ASSERT_EQ(actual.size(), 1u);
+                EXPECT_EQ(actual[0].substr(0, actual[0].find(':')), expected[0].substr(0, expected[0].find(':')));
+                continue;
+            }
+            EXPECT_GT(expected.size(), 100u);
+            EXPECT_TRUE(actual == expected) << "options " << options << ", block " << block << ": " << actual.size()
+                                            << " reports against " << expected.size();
+            EXPECT_EQ(bulk.totalMatches, lineByLine.totalMatches);
+            EXPECT_EQ(bulk.progress, lineByLine.progress) << "options " << options << ", block " << block;
+        }
+        SetLineReaderBlockSize(previous);
+    }
 }
 
 }  // namespace
