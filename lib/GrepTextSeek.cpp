@@ -76,29 +76,26 @@ std::size_t FindEitherByte(const unsigned char* data, std::size_t size, unsigned
 }  // namespace
 
 // Where the search string could begin in a stretch of text: an occurrence of it (ignoring case
-// when asked); the line's own scan then applies the whole-word rule.
+// when asked); the line's own scan then applies the whole-word rule. The scan looks for the
+// string's rarest byte (in either case) and compares the string around each hit.
 std::size_t TGrepTextSeek::FindPlainCandidate(void* context, const char* text, std::size_t size)
 {
     auto* self = static_cast<TGrepTextSeek*>(context);
     const std::size_t n = self->searchLength;
     if (size < n)
         return size;
-    if (!(self->options & IgnoreCase)) {
-        const void* hit = memmem(text, size, self->searchString, n);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : size;
-    }
     const auto* data = reinterpret_cast<const unsigned char*>(text);
     const std::size_t lastStart = size - n;
+    const std::size_t k = self->rareIndex;
     for (std::size_t p = 0; p <= lastStart; ++p) {
-        if (self->candidateCount <= 2) {
-            unsigned char b = self->candidateCount == 2 ? self->candidateBytes[1] : self->candidateBytes[0];
-            p += FindEitherByte(data + p, lastStart + 1 - p, self->candidateBytes[0], b);
+        if (self->rareCount <= 2) {
+            p += FindEitherByte(data + p + k, lastStart + 1 - p, self->rareBytes[0], self->rareBytes[1]);
             if (p > lastStart)
                 break;
         } else if (!self->IsCandidate(data[p])) {
             continue;
         }
-        if (self->matchTest(self, data[p + n - 1], data + p))
+        if (self->IsCandidate(data[p]) && self->matchTest(self, data[p + n - 1], data + p))
             return p;
     }
     return size;
@@ -239,14 +236,45 @@ const char* TGrepTextSeek::PrepareSearchString()
     lastChar = fold ? ToUpperByte(last) : last;
     firstCharTest = fold ? FirstCharFolded : FirstCharExact;
     matchTest = fold ? MatchFolded : MatchExact;
-    candidateCount = 0;
-    for (int c = 0; c < 256; ++c) {
+    for (int c = 0; c < 256; ++c)
         candidates[c] = firstCharTest(this, static_cast<unsigned char>(c));
-        if (candidates[c] && candidateCount < 2)
-            candidateBytes[candidateCount] = static_cast<unsigned char>(c);
-        candidateCount += candidates[c];
-    }
+    ChooseRareByte();
     return searchString;
+}
+
+// Picks the byte of the search string that ordinary text holds least often, and the bytes that
+// match it (itself, and its other case when case is ignored).
+void TGrepTextSeek::ChooseRareByte()
+{
+    // Bytes of ordinary text and source code, the most frequent first.
+    static const char common[] = " etaoinsrhldcumfpgwybvkxjqz_ETAOINSRHLDCUMFPGWYBVKXJQZ0123456789\t.,;:()=-/*'\"{}<>#[]!&|+%$@?\\^~`";
+    auto rank = [](unsigned char c) {
+        const char* at = c ? std::strchr(common, c) : nullptr;
+        return at ? static_cast<int>(at - common) : 1000;
+    };
+    const bool fold = options & IgnoreCase;
+    rareIndex = 0;
+    int best = -1;
+    for (std::uint32_t i = 0; i < searchLength; ++i) {
+        auto c = static_cast<unsigned char>(searchString[i]);
+        int score = fold ? std::min(rank(ToLowerByte(c)), rank(ToUpperByte(c))) : rank(c);
+        if (score > best) {
+            best = score;
+            rareIndex = i;
+        }
+    }
+    auto rare = static_cast<unsigned char>(searchString[rareIndex]);
+    rareCount = 0;
+    for (int c = 0; c < 256; ++c) {
+        auto b = static_cast<unsigned char>(c);
+        if (fold ? ToUpperByte(b) == ToUpperByte(rare) : b == rare) {
+            if (rareCount < 2)
+                rareBytes[rareCount] = b;
+            ++rareCount;
+        }
+    }
+    if (rareCount == 1)
+        rareBytes[1] = rareBytes[0];
 }
 
 bool TGrepTextSeek::Open(const char* name, const char* text, std::uint32_t newOptions)

@@ -106,6 +106,7 @@ private:
     char* NextLine(LineCursor& cursor, bool progressAtZero);
     void ReleaseSearchString();
     const char* PrepareSearchString();
+    void ChooseRareByte();
     bool PlainLoop();
     int RegexLoop();
     int MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength);
@@ -119,8 +120,9 @@ private:
     bool patternCompiled = false;
     bool regexFindsAcrossLines = false;      // a match in a stretch of lines bounds the matches of each
     std::size_t (*skipFinder)(void*, const char*, std::size_t) = nullptr;  // for the current file, or null
-    int candidateCount = 0;                  // bytes that can start a match
-    unsigned char candidateBytes[2] = {};    // the first two of them
+    std::uint32_t rareIndex = 0;             // the search string's rarest byte, where bulk scans look
+    int rareCount = 0;                       // bytes that match it
+    unsigned char rareBytes[2] = {};         // the first two of them
     std::string foldedSearch;          // the search string upper-cased, for ignore-case comparison
     unsigned char candidates[256] = {};  // bytes that can start a match
     std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking
