@@ -327,6 +327,8 @@ bool TGrepTextSeek::Close()
 
 std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint32_t newOptions)
 {
+    const FormatProbe* start = probe;
+    probe = nullptr;
     if (!Open(name, text, newOptions)) {
         fd = -1;
         return -1;
@@ -346,7 +348,11 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
                 return -1;
             }
         }
-        InitLineReader(fd, format);
+        if (start && start->size >= 0)
+            InitLineReader(fd, format, start->data, static_cast<std::size_t>(start->size),
+                           start->size < kFormatProbeSize);
+        else
+            InitLineReader(fd, format);
         readLine = (format & tf::Unicode) ? ReadUnicodeLine : ReadTextLine;
         skipFinder = nullptr;
         if (!(options & AllLines) && readLine == ReadTextLine)

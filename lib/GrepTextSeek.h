@@ -85,6 +85,9 @@ public:
     std::uint32_t options = 0;
     int fd = -1;
     char* (*readLine)(char* dest, int maxLength, int fd) = nullptr;
+    // The first bytes of the file as the owner's format check read them, or null; the next
+    // Search starts reading from them and clears the pointer.
+    const FormatProbe* probe = nullptr;
 
     // Adds a name to fileList and returns its index.
     int AddFileName(const char* name);

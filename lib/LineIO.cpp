@@ -43,6 +43,7 @@ unsigned LineFeedMask(const char* p)
 class LineReader {
 public:
     void Init(int fd);
+    void Start(int fd, const unsigned char* prefix, std::size_t size, bool wholeFile);
     char* NextLine(char* dest, int maxLength, int fd, int width);
     std::size_t SkipLines(int maxLength, std::size_t maxLines, CandidateFinder finder, void* context, int fd);
     void Release();
@@ -54,6 +55,7 @@ public:
 private:
     enum class Fill { Data, End, Failed };
     Fill Refill(int fd, std::size_t need);
+    void SkipByteOrderMark();
     std::size_t FindLineFeed(std::size_t units, int width) const;
     unsigned char Low(std::size_t unit, int width) const
     {
@@ -119,19 +121,42 @@ LineReader::Fill LineReader::Refill(int fd, std::size_t need)
         return Fill::End;
     }
     end += static_cast<std::size_t>(got);
-    if (firstBlock) {
-        // A byte order mark is not part of the first line. Nothing has been handed out yet, so
-        // the mark still stands at the front of the buffer.
-        std::size_t mark = (currentFormat & tf::Utf8) ? 3 : ((currentFormat & tf::Unicode) && (currentFormat & tf::Bom)) ? 2 : 0;
-        if (end >= mark) {
-            firstBlock = false;
-            if (mark == 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
-                pos = 3;
-            else if (mark == 2)
-                pos = 2;
-        }
-    }
+    SkipByteOrderMark();
     return Fill::Data;
+}
+
+// A byte order mark is not part of the first line. Nothing has been handed out yet, so the mark
+// still stands at the front of the buffer.
+void LineReader::SkipByteOrderMark()
+{
+    if (!firstBlock)
+        return;
+    std::size_t mark = (currentFormat & tf::Utf8) ? 3 : ((currentFormat & tf::Unicode) && (currentFormat & tf::Bom)) ? 2 : 0;
+    if (end < mark)
+        return;
+    firstBlock = false;
+    if (mark == 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
+        pos = 3;
+    else if (mark == 2)
+        pos = 2;
+}
+
+void LineReader::Start(int fd, const unsigned char* prefix, std::size_t size, bool wholeFile)
+{
+    pos = end = 0;
+    firstBlock = true;
+    atEnd = failed = false;
+    candidate = SIZE_MAX;
+    std::size_t capacity = size + blockSize + 1 + kPadding;
+    if (buffer.size() < capacity)
+        buffer.resize(capacity);
+    std::memcpy(buffer.data(), prefix, size);
+    end = size;
+    SkipByteOrderMark();
+    if (wholeFile)
+        atEnd = true;
+    else if (lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0)
+        failed = true;
 }
 
 std::size_t LineReader::FindLineFeed(std::size_t units, int width) const
@@ -242,6 +267,17 @@ std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, Candidate
             unsigned mask = LineFeedMask(base + i);
             if (candidate - i < 16)
                 mask &= (1u << (candidate - i)) - 1;
+            if (mask) {
+                // Only the first line end of 16 bytes can close a line that is too long; when the
+                // batch does not end here either, all of them are taken at once.
+                std::size_t first = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                auto feeds = static_cast<std::size_t>(__builtin_popcount(mask));
+                if (first - lineStart <= limit && skipped + feeds < maxLines) {
+                    skipped += feeds;
+                    lineStart = i + static_cast<std::size_t>(31 - __builtin_clz(mask)) + 1;
+                    mask = 0;
+                }
+            }
             while (mask) {
                 std::size_t feed = i + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
@@ -279,6 +315,7 @@ constexpr std::size_t kWriteBlockSize = 16384;
 class LineWriter {
 public:
     void Init(int fd);
+    void Start(int fd, const unsigned char* prefix, std::size_t size, bool wholeFile);
     bool BeginLine(int fd, const char* failure);
     bool Append(const char* data, std::size_t size, const char* failure);
     bool Flush();
@@ -370,6 +407,12 @@ void InitLineReader(int fd, TextFormat format)
 {
     reader.Init(fd);
     currentFormat = format;
+}
+
+void InitLineReader(int fd, TextFormat format, const unsigned char* prefix, std::size_t size, bool wholeFile)
+{
+    currentFormat = format;
+    reader.Start(fd, prefix, size, wholeFile);
 }
 
 char* ReadTextLine(char* dest, int maxLength, int fd)

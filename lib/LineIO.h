@@ -11,6 +11,11 @@
 // the start of its file, the reader starts afresh.
 void InitLineReader(int fd, TextFormat format);
 
+// The same for a file that stands at its start and whose first `size` bytes the caller has read
+// already without moving the file position (the format check's probe); `wholeFile` says that
+// they are all there is. The reader starts with them instead of reading them again.
+void InitLineReader(int fd, TextFormat format, const unsigned char* prefix, std::size_t size, bool wholeFile);
+
 // The next line of an 8-bit or UTF-8 file without its line end, 0-terminated, or null at the
 // end of the file or on a read error. A line longer than maxLength - 1 bytes is cut: its first
 // maxLength - 1 bytes are one line, the byte after them is dropped, and the rest reads as a new

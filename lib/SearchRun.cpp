@@ -137,7 +137,7 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
     if ((runOptions & AsciiOnly) && !host.ReplaceWindowShowing())
         format = tf::Ascii;
     else
-        format = OpenAndAscertainFormat(result->path, message, kMessageRoom, &fd, 0);
+        format = OpenAndAscertainFormat(result->path, message, kMessageRoom, &fd, 0, &probe);
 
     if ((format & tf::Unsearchable) || static_cast<std::int16_t>(format) <= 0) {
         if (fd >= 0)
@@ -158,6 +158,7 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
     } else {
         currentSeek->format = format;
         currentSeek->fd = fd;
+        currentSeek->probe = fd >= 0 ? &probe : nullptr;
         currentSeek->Search(result->path, nullptr, KeepOptions);
     }
     if (!sink.KeepsFileReferences())

@@ -101,6 +101,7 @@ private:
     void AddLine(const char* text, EntryKind kind);
     RunOutcome End(TGrepTextSeek& seek, RunOutcome outcome);
 
+    FormatProbe probe;         // the first bytes of the file being searched
     std::string entryText;     // the entry being built
     std::string locationText;
 };

@@ -249,41 +249,36 @@ TextFormat FormatExaminer::Examine()
 
 }  // namespace
 
-TextFormat AscertainFormat(int fd, const char* fileName, char* message, int messageSize, int tolerance)
+TextFormat AscertainFormat(int fd, const char* fileName, char* message, int messageSize, int tolerance,
+                           FormatProbe* probe)
 {
     if (message && messageSize > 0)
         message[0] = '\0';
-    off_t position = lseek(fd, 0, SEEK_CUR);
-    if (position < 0) {
-        if (message)
-            FormatSysError(message, messageSize, "*** Could not %s the file \"%s\" to find its format", "examine",
-                           fileName);
-        return tf::Invalid;
-    }
-    unsigned char data[kFormatProbeSize + 1];
-    ssize_t got = -1;
-    if (lseek(fd, 0, SEEK_SET) == 0)
-        got = ReadFully(fd, data, kFormatProbeSize);
-    TextFormat word;
+    FormatProbe local;
+    FormatProbe& block = probe ? *probe : local;
+    block.size = -1;
+    // Reading at an offset leaves the file position as it was. One read: a file that gives
+    // fewer bytes than asked for has no more.
+    ssize_t got;
+    do {
+        got = pread(fd, block.data, kFormatProbeSize, 0);
+    } while (got < 0 && errno == EINTR);
     if (got < 0) {
         if (message)
-            FormatSysError(message, messageSize, "*** Could not %s the file \"%s\" to find its format", "read",
-                           fileName);
-        word = tf::Invalid;
-    } else if (got == 0) {
-        word = tf::ZeroLength;
-    } else {
-        data[got] = 0;
-        FormatExaminer examiner(data, static_cast<int>(got), fileName, message, messageSize, tolerance);
-        word = examiner.Examine();
+            FormatSysError(message, messageSize, "*** Could not %s the file \"%s\" to find its format",
+                           errno == ESPIPE ? "examine" : "read", fileName);
+        return tf::Invalid;
     }
-    int saved = errno;
-    lseek(fd, position, SEEK_SET);
-    errno = saved;
-    return word;
+    block.size = static_cast<int>(got);
+    if (got == 0)
+        return tf::ZeroLength;
+    block.data[got] = 0;
+    FormatExaminer examiner(block.data, static_cast<int>(got), fileName, message, messageSize, tolerance);
+    return examiner.Examine();
 }
 
-TextFormat OpenAndAscertainFormat(const char* fileName, char* message, int messageSize, int* fdOut, int tolerance)
+TextFormat OpenAndAscertainFormat(const char* fileName, char* message, int messageSize, int* fdOut, int tolerance,
+                                  FormatProbe* probe)
 {
     int fd = OpenForReading(fileName);
     if (fd < 0) {
@@ -295,9 +290,8 @@ TextFormat OpenAndAscertainFormat(const char* fileName, char* message, int messa
             *fdOut = -1;
         return 0;
     }
-    TextFormat format = AscertainFormat(fd, fileName, message, messageSize, tolerance);
+    TextFormat format = AscertainFormat(fd, fileName, message, messageSize, tolerance, probe);
     if (fdOut && !(format & (tf::Invalid | tf::Binary | tf::NonLatin))) {
-        lseek(fd, 0, SEEK_SET);
         *fdOut = fd;
     } else {
         close(fd);

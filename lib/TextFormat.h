@@ -25,16 +25,25 @@ inline constexpr int kFormatProbeSize = 8192;
 // Room that DescribeFormat needs for the longest description.
 inline constexpr int kFormatTextSize = 160;
 
+// The first bytes of a file as the format check read them, so that the line reader can start
+// from them instead of reading them again.
+struct FormatProbe {
+    unsigned char data[kFormatProbeSize + 1];
+    int size = -1;  // bytes read (fewer than kFormatProbeSize: the whole file), or -1
+};
+
 // Ascertains the format of the open file `fd`; the file position is the same afterwards.
 // `message` (of `messageSize` bytes), when given, receives an explanation or is made empty.
 // `tolerance` is the number of unprintable characters accepted before a file counts as binary.
-TextFormat AscertainFormat(int fd, const char* fileName, char* message, int messageSize, int tolerance);
+// `probe`, when given, receives the bytes examined.
+TextFormat AscertainFormat(int fd, const char* fileName, char* message, int messageSize, int tolerance,
+                           FormatProbe* probe = nullptr);
 
 // Opens `fileName` and ascertains its format; 0 when the file cannot be opened. With `fdOut`,
 // a file that is neither invalid, binary nor non-Latin stays open at its start and its
 // descriptor goes to *fdOut; otherwise the file is closed and *fdOut is -1.
 TextFormat OpenAndAscertainFormat(const char* fileName, char* message, int messageSize, int* fdOut,
-                                  int tolerance);
+                                  int tolerance, FormatProbe* probe = nullptr);
 
 // Writes the format's description ("ascii, Unix", ...) into `text` (kFormatTextSize bytes).
 char* DescribeFormat(TextFormat format, char* text);

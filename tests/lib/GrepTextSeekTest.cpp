@@ -40,12 +40,16 @@ public:
             stopRequested = true;
     }
 
-    // Ascertains the format as the search run does and searches the file.
+    // Ascertains the format as the search run does (the reader starts from the bytes the check
+    // read) and searches the file.
     int Run(const std::string& path)
     {
-        format = OpenAndAscertainFormat(path.c_str(), nullptr, 0, &fd, 0);
+        format = OpenAndAscertainFormat(path.c_str(), nullptr, 0, &fd, 0, &firstBytes);
+        probe = &firstBytes;
         return Search(path.c_str(), nullptr, KeepOptions);
     }
+
+    FormatProbe firstBytes;
 
     std::vector<Seen> seen;
     std::vector<int> progress;

@@ -211,3 +211,38 @@ TEST(OptionLetters, UpperCaseSetsLowerCaseClearsAndUnknownLettersAreReported)
 }
 
 }  // namespace
+
+namespace {
+
+// The format check's first block is where the reader starts: lines across its end and files of
+// every format larger than it are read whole.
+TEST_F(SearchRunTest, FilesLargerThanTheFormatCheckAreSearchedWhole)
+{
+    auto utf16 = [](const std::string& s) {
+        std::string out;
+        for (char c : s)
+            out += std::string(1, c) + '\0';
+        return out;
+    };
+    std::string text;
+    for (int i = 1; i <= 1000; ++i)
+        text += (i % 97 == 0 ? "line with key " : "plain line number ") + std::to_string(i) + "\r\n";
+    ASSERT_GT(text.size(), 2u * kFormatProbeSize);
+    const std::pair<std::string, std::string> files[] = {
+        {"dos.txt", text},
+        {"utf8.txt", "\xEF\xBB\xBF" + text},
+        {"utf16.txt", "\xFF\xFE" + utf16(text)},
+    };
+    for (const auto& [name, bytes] : files) {
+        std::string path = dir.Write(name, bytes);
+        Run("key", "*", path);
+        Entries lines;
+        for (const auto& e : entries())
+            if (e[0] == 'M')
+                lines.push_back(e.substr(0, e.find('#')));
+        EXPECT_EQ(lines, (Entries{"M97", "M194", "M291", "M388", "M485", "M582", "M679", "M776", "M873", "M970"}))
+            << name;
+    }
+}
+
+}  // namespace
