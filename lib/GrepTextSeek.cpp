@@ -2,14 +2,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
 #include "ErrorReport.h"
 #include "LineIO.h"
+#include "RegexLiterals.h"
 #include "RegexPattern.h"
 #include "platform/CharTable.h"
 #include "platform/SysIO.h"
@@ -54,60 +55,30 @@ bool IsRegexBlank(unsigned char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The first of two bytes in `size` bytes, or `size`.
-std::size_t FindEitherByte(const unsigned char* data, std::size_t size, unsigned char a, unsigned char b)
-{
-    std::size_t i = 0;
-    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
-    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
-    for (; i + 16 <= size; i += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb))));
-        if (mask)
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    for (; i < size; ++i)
-        if (data[i] == a || data[i] == b)
-            return i;
-    return size;
-}
-
 }  // namespace
 
 // Where the search string could begin in a stretch of text: an occurrence of it (ignoring case
-// when asked); the line's own scan then applies the whole-word rule. The scan looks for the
-// string's rarest byte (in either case) and compares the string around each hit.
+// when asked); the line's own scan then applies the whole-word rule.
 std::size_t TGrepTextSeek::FindPlainCandidate(void* context, const char* text, std::size_t size)
 {
     auto* self = static_cast<TGrepTextSeek*>(context);
-    const std::size_t n = self->searchLength;
-    if (size < n)
-        return size;
-    const auto* data = reinterpret_cast<const unsigned char*>(text);
-    const std::size_t lastStart = size - n;
-    const std::size_t k = self->rareIndex;
-    for (std::size_t p = 0; p <= lastStart; ++p) {
-        if (self->rareCount <= 2) {
-            p += FindEitherByte(data + p + k, lastStart + 1 - p, self->rareBytes[0], self->rareBytes[1]);
-            if (p > lastStart)
-                break;
-        } else if (!self->IsCandidate(data[p])) {
-            continue;
-        }
-        if (self->IsCandidate(data[p]) && self->matchTest(self, data[p + n - 1], data + p))
-            return p;
-    }
-    return size;
+    return self->plainScanner.Find(reinterpret_cast<const unsigned char*>(text), size);
 }
 
-// The start of the first match of the pattern in a stretch of text: no match in a line of it can
-// begin earlier.
+// Where a match of the pattern could begin in a stretch of text. With fixed strings that every
+// match holds, the first of them: no line before the one it stands in can hold a match. Else
+// the start of the first match in the stretch: no match inside a line of it can begin earlier.
 std::size_t TGrepTextSeek::FindRegexCandidate(void* context, const char* text, std::size_t size)
 {
     auto* self = static_cast<TGrepTextSeek*>(context);
     if (size == 0)
         return 0;
+    if (!self->requiredLiterals.empty()) {
+        std::size_t first = size;
+        for (const LiteralScanner& literal : self->requiredLiterals)
+            first = std::min(first, literal.Find(reinterpret_cast<const unsigned char*>(text), first));
+        return first;
+    }
     regoff_t found = re_search(&self->pattern, text, static_cast<regoff_t>(size), 0, static_cast<regoff_t>(size), nullptr);
     if (found == -1)
         return size;
@@ -227,6 +198,9 @@ const char* TGrepTextSeek::PrepareSearchString()
         // A match inside one line is also a match in the text around it, unless the pattern
         // anchors at the start or the end of the whole text (\` and \').
         regexFindsAcrossLines = !std::strstr(searchString, "\\`") && !std::strstr(searchString, "\\'");
+        requiredLiterals.clear();
+        for (std::string& literal : RequiredLiterals(searchString))
+            requiredLiterals.emplace_back(std::move(literal), options & IgnoreCase);
         return searchString;
     }
     auto first = static_cast<unsigned char>(searchString[0]);
@@ -238,43 +212,8 @@ const char* TGrepTextSeek::PrepareSearchString()
     matchTest = fold ? MatchFolded : MatchExact;
     for (int c = 0; c < 256; ++c)
         candidates[c] = firstCharTest(this, static_cast<unsigned char>(c));
-    ChooseRareByte();
+    plainScanner = LiteralScanner(std::string(searchString, searchLength), fold);
     return searchString;
-}
-
-// Picks the byte of the search string that ordinary text holds least often, and the bytes that
-// match it (itself, and its other case when case is ignored).
-void TGrepTextSeek::ChooseRareByte()
-{
-    // Bytes of ordinary text and source code, the most frequent first.
-    static const char common[] = " etaoinsrhldcumfpgwybvkxjqz_ETAOINSRHLDCUMFPGWYBVKXJQZ0123456789\t.,;:()=-/*'\"{}<>#[]!&|+%$@?\\^~`";
-    auto rank = [](unsigned char c) {
-        const char* at = c ? std::strchr(common, c) : nullptr;
-        return at ? static_cast<int>(at - common) : 1000;
-    };
-    const bool fold = options & IgnoreCase;
-    rareIndex = 0;
-    int best = -1;
-    for (std::uint32_t i = 0; i < searchLength; ++i) {
-        auto c = static_cast<unsigned char>(searchString[i]);
-        int score = fold ? std::min(rank(ToLowerByte(c)), rank(ToUpperByte(c))) : rank(c);
-        if (score > best) {
-            best = score;
-            rareIndex = i;
-        }
-    }
-    auto rare = static_cast<unsigned char>(searchString[rareIndex]);
-    rareCount = 0;
-    for (int c = 0; c < 256; ++c) {
-        auto b = static_cast<unsigned char>(c);
-        if (fold ? ToUpperByte(b) == ToUpperByte(rare) : b == rare) {
-            if (rareCount < 2)
-                rareBytes[rareCount] = b;
-            ++rareCount;
-        }
-    }
-    if (rareCount == 1)
-        rareBytes[1] = rareBytes[0];
 }
 
 bool TGrepTextSeek::Open(const char* name, const char* text, std::uint32_t newOptions)

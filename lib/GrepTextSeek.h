@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KeepOptions.h"
+#include "LiteralScanner.h"
 #include "TextFormat.h"
 
 enum SeekOption : std::uint32_t {
@@ -109,7 +110,6 @@ private:
     char* NextLine(LineCursor& cursor, bool progressAtZero);
     void ReleaseSearchString();
     const char* PrepareSearchString();
-    void ChooseRareByte();
     bool PlainLoop();
     int RegexLoop();
     int MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength);
@@ -123,9 +123,8 @@ private:
     bool patternCompiled = false;
     bool regexFindsAcrossLines = false;      // a match in a stretch of lines bounds the matches of each
     std::size_t (*skipFinder)(void*, const char*, std::size_t) = nullptr;  // for the current file, or null
-    std::uint32_t rareIndex = 0;             // the search string's rarest byte, where bulk scans look
-    int rareCount = 0;                       // bytes that match it
-    unsigned char rareBytes[2] = {};         // the first two of them
+    LiteralScanner plainScanner;                 // finds the plain search string in bulk
+    std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
     std::string foldedSearch;          // the search string upper-cased, for ignore-case comparison
     unsigned char candidates[256] = {};  // bytes that can start a match
     std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking

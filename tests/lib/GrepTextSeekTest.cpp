@@ -391,14 +391,22 @@ TEST(TextSeekBulk, ReportsExactlyWhatLineByLineReadingReports)
     text += "needle\n";
     TempDir dir;
     std::string path = dir.Write("mixed.txt", text);
-    const std::uint32_t optionSets[] = {0, IgnoreCase, WholeWord, IgnoreCase | WholeWord, FilenameOnly, RegExpr,
-                                        RegExpr | IgnoreCase, RegExpr | WholeWord};
+    // Plain searches, and regular expressions with fixed strings in every alternative, with none,
+    // and with groups.
+    std::vector<std::pair<std::uint32_t, const char*>> searches;
+    for (std::uint32_t options : {0u, 0u + IgnoreCase, 0u + WholeWord, 0u + (IgnoreCase | WholeWord), 0u + FilenameOnly})
+        searches.emplace_back(options, "needle");
+    // (A leading class that long runs of one letter satisfy costs the library time per start
+    // position, so the class here leaves out that letter.)
+    for (const char* pattern : {"ne*dle\\|NEED", "[^q ]*dle", "e+d", "\\(ne\\)+edle", "e\r*$", "\\bn[^q]"})
+        for (std::uint32_t options : {0u + RegExpr, 0u + (RegExpr | IgnoreCase), 0u + (RegExpr | WholeWord)})
+            searches.emplace_back(options, pattern);
     const std::size_t blockSizes[] = {7, 4096, 0};
+    std::size_t reportsCompared = 0;
     for (std::size_t block : blockSizes) {
         std::size_t previous = LineReaderBlockSize();
         SetLineReaderBlockSize(block);
-        for (std::uint32_t options : optionSets) {
-            const char* search = (options & RegExpr) ? "ne*dle\\|NEED" : "needle";
+        for (const auto& [options, search] : searches) {
             RecordingSeek bulk;
             bulk.options = options;
             bulk.SetSearchString(search);
@@ -418,14 +426,15 @@ TEST(TextSeekBulk, ReportsExactlyWhatLineByLineReadingReports)
                 EXPECT_EQ(actual[0].substr(0, actual[0].find(':')), expected[0].substr(0, expected[0].find(':')));
                 continue;
             }
-            EXPECT_GT(expected.size(), 100u);
-            EXPECT_TRUE(actual == expected) << "options " << options << ", block " << block << ": " << actual.size()
+            reportsCompared += expected.size();
+            EXPECT_TRUE(actual == expected) << search << ", options " << options << ", block " << block << ": " << actual.size()
                                             << " reports against " << expected.size();
             EXPECT_EQ(bulk.totalMatches, lineByLine.totalMatches);
             EXPECT_EQ(bulk.progress, lineByLine.progress) << "options " << options << ", block " << block;
         }
         SetLineReaderBlockSize(previous);
     }
+    EXPECT_GT(reportsCompared, 10000u);
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#pragma once
+// The fixed strings that every match of a regular expression (the library's default syntax)
+// must contain: one per alternative at the top level. A line without any of them holds no
+// match, so a bulk scan can pass over it. An empty result means no such strings could be
+// named (groups, or an alternative without a fixed character).
+
+#include <string>
+#include <vector>
+
+std::vector<std::string> RequiredLiterals(const char* pattern);
