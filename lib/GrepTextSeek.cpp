@@ -479,15 +479,19 @@ bool TGrepTextSeek::PlainLoop()
 
 // Marks the regular-expression matches of the line in lineBuffer (`length` bytes) in place.
 // Returns false when the library failed.
-bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches)
+bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool firstFound)
 {
     matches = 0;
     std::size_t start = 0;
     const bool wholeWord = options & WholeWord;
     while (start < length) {
         const char* text = lineBuffer.data();
-        regoff_t found = re_search(&pattern, text, static_cast<regoff_t>(length), static_cast<regoff_t>(start),
-                                   static_cast<regoff_t>(length - start), &registers);
+        // The first search of the line may have been made already, on the same bytes.
+        regoff_t found = firstFound ? registers.start[0]
+                                    : re_search(&pattern, text, static_cast<regoff_t>(length),
+                                                static_cast<regoff_t>(start), static_cast<regoff_t>(length - start),
+                                                &registers);
+        firstFound = false;
         if (found == -1)
             break;
         if (found < 0) {
@@ -530,19 +534,21 @@ int TGrepTextSeek::RegexLoop()
     LineCursor cursor;
     while (char* line = NextLine(cursor, false)) {
         std::size_t length = strnlen(line, LastLineLength());
+        bool firstFound = false;
         if (line != lineBuffer.data() && !(options & AllLines)) {
             // Most lines hold no match: look before copying the line to mark it.
             regoff_t found = re_search(&pattern, line, static_cast<regoff_t>(length), 0,
                                        static_cast<regoff_t>(length), &registers);
             if (found == -1)
                 continue;
+            firstFound = found >= 0;
         }
         if (line != lineBuffer.data()) {
             std::memcpy(LineRoom(length + 1), line, length);
             lineBuffer[length] = '\0';
         }
         int matches = 0;
-        if (!MarkRegexMatches(length, matches))
+        if (!MarkRegexMatches(length, matches, firstFound))
             return -1;
         if (!ReportScannedLine(lineBuffer.data(), length, matches, cursor.lineNo))
             break;

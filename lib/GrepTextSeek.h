@@ -113,7 +113,7 @@ private:
     bool PlainLoop();
     int RegexLoop();
     int MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength);
-    bool MarkRegexMatches(std::size_t& length, int& matches);
+    bool MarkRegexMatches(std::size_t& length, int& matches, bool firstFound);
     char* LineRoom(std::size_t bytes);
     bool IsCandidate(unsigned char c) const { return candidates[c] != 0; }
 

@@ -33,6 +33,15 @@ constexpr std::size_t kLongestReturnRun = 64 * 1024;
 // the buffer.
 constexpr std::size_t kPadding = 16;
 
+// Set bits of a 16-bit mask (without relying on a population-count instruction).
+unsigned BitCount16(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555);
+    x = (x & 0x3333) + ((x >> 2) & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return (x + (x >> 8)) & 0x1F;
+}
+
 // Offsets of the line feeds in 16 bytes, as bits.
 unsigned LineFeedMask(const char* p)
 {
@@ -271,7 +280,7 @@ std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, Candidate
                 // Only the first line end of 16 bytes can close a line that is too long; when the
                 // batch does not end here either, all of them are taken at once.
                 std::size_t first = i + static_cast<std::size_t>(__builtin_ctz(mask));
-                auto feeds = static_cast<std::size_t>(__builtin_popcount(mask));
+                auto feeds = static_cast<std::size_t>(BitCount16(mask));
                 if (first - lineStart <= limit && skipped + feeds < maxLines) {
                     skipped += feeds;
                     lineStart = i + static_cast<std::size_t>(31 - __builtin_clz(mask)) + 1;
