@@ -1,0 +1,373 @@
+#!/usr/bin/env bash
+# sfgrep-vs-grep.sh: whole-process timing of sfgrep against GNU grep and single-threaded ripgrep.
+#
+# Builds (or reuses) a Release sfgrep and two corpora, checks that the three tools find the same
+# lines, then times each case with hyperfine (warm cache, every tool writing into a pipe) and
+# measures each tool's peak memory with /usr/bin/time -v. Prints a table of medians, the ratios
+# sfgrep/grep and sfgrep/rg, and the peak memory.
+#
+# Not a test: nothing in the test run calls it. Environment:
+#   SIFTON_CORPUS     cache folder of the corpora (default bench/corpus, git-ignored)
+#   SIFTON_TREE_MB    least size of the text tree in MB (default 600)
+#   SIFTON_FILE_MB    size of the generated single file in MB (default 1024)
+#   SIFTON_RUNS       timed runs per command (default 3, after one warm-up run)
+#   SIFTON_TABLE      also write the result table (Markdown) to this file
+#   SIFTON_SFGREP     time this sfgrep instead of building one
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+corpus="${SIFTON_CORPUS:-$root/bench/corpus}"
+tree_mb="${SIFTON_TREE_MB:-600}"
+file_mb="${SIFTON_FILE_MB:-1024}"
+runs="${SIFTON_RUNS:-3}"
+build="$root/build-bench"
+
+say() { printf '\n== %s\n' "$*"; }
+div() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == 0 ? 0 : a / b) }'; }
+
+# ---------------------------------------------------------------------------------------------
+# Tools and build
+
+bash "$root/scripts/setup.sh"
+for tool in hyperfine rg grep /usr/bin/time perl; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 2; }
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+if [ -n "${SIFTON_SFGREP:-}" ]; then
+  built_from="$SIFTON_SFGREP"
+  cp "$SIFTON_SFGREP" "$work/sfgrep"
+else
+  say "Building sfgrep (Release) in $build"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    bash "$root/scripts/build.sh" "$build" -DSIFTON_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+  fi
+  cmake --build "$build" --target sfgrep
+  buildType="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+  if [ "$buildType" != "Release" ]; then
+    echo "bench: $build is configured as '$buildType', not Release: the times mean little" >&2
+  fi
+  built_from="commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')"
+  if [ -n "$(git -C "$root" status --porcelain -- lib tools CMakeLists.txt 2>/dev/null)" ]; then
+    built_from+=" with uncommitted changes"
+  fi
+  # A copy, so that a rebuild of the shared build folder during the run changes nothing here.
+  cp "$build/sfgrep" "$work/sfgrep"
+fi
+sfgrep="$work/sfgrep"
+echo "  sfgrep: $built_from"
+
+# ---------------------------------------------------------------------------------------------
+# Corpora
+
+mkdir -p "$corpus"
+tree="$corpus/tree"
+tree_stamp="$corpus/tree.stamp"     # outside the tree, so that no tool searches it
+words="$corpus/words.txt"
+words_stamp="$corpus/words.stamp"
+rare_word="Honolulu"                # a handful of lines in the tree; sprinkled into the file
+
+# Reads NUL-separated paths and copies each regular, non-empty file whose bytes all lie in
+# 0x09-0x0D or 0x20-0x7E (and whose path is printable ASCII) to DEST, keeping its path below DEST.
+copy_ascii_text() {
+  perl -0 -e '
+    use strict; use warnings; use File::Path qw(make_path); use File::Basename qw(dirname);
+    my $dest = shift;
+    my ($files, $bytes) = (0, 0);
+    while (my $path = <STDIN>) {
+      chomp $path;
+      next if $path =~ /[^\x20-\x7E]/ || -l $path || !-f _;
+      open(my $in, "<:raw", $path) or next;
+      local $/; my $data = <$in>; close $in;
+      next if !defined $data || $data eq "" || $data =~ /[^\x09-\x0D\x20-\x7E]/;
+      make_path(dirname("$dest$path"));
+      open(my $out, ">:raw", "$dest$path") or die "$dest$path: $!";
+      print $out $data; close $out or die "$dest$path: $!";
+      ++$files; $bytes += length $data;
+    }
+    printf "  copied %d files, %.1f MB\n", $files, $bytes / 1e6;
+  ' "$1"
+}
+
+tree_params="roots=/usr/include,/usr/share/doc,/usr/share least=${tree_mb}MB"
+if [ -f "$tree_stamp" ] && [ "$(cat "$tree_stamp")" = "$tree_params" ] && [ -d "$tree" ]; then
+  say "Reusing the text tree $tree"
+else
+  say "Building the text tree $tree (pure ASCII text, at least $tree_mb MB)"
+  rm -rf "$tree" "$tree.part" "$tree_stamp"
+  mkdir -p "$tree.part"
+  { find /usr/include /usr/share/doc -type f -size +0 -print0
+    find /usr/share -path /usr/share/doc -prune -o -type f -size +0 -print0
+  } 2>/dev/null | copy_ascii_text "$tree.part/1"
+  one="$(du -sb "$tree.part/1" | cut -f1)"
+  [ "$one" -gt 0 ] || { echo "bench: no text found to copy" >&2; exit 2; }
+  n=1
+  while [ $((n * one)) -lt $((tree_mb * 1000000)) ]; do
+    n=$((n + 1))
+    echo "  duplicating into $n/"
+    cp -r "$tree.part/1" "$tree.part/$n"
+  done
+  mv "$tree.part" "$tree"
+  echo "$tree_params" > "$tree_stamp"
+fi
+
+# Lines of 1 to 14 words drawn from a small vocabulary with a skewed frequency, so that some
+# words are common, some sit inside longer words (int: print, point, into) and some differ in
+# case only; the rare word follows about one line in 500,000.
+words_params="bytes=$((file_mb * 1048576)) rare=$rare_word seed=20240611"
+if [ -f "$words_stamp" ] && [ "$(cat "$words_stamp")" = "$words_params" ] && [ -f "$words" ]; then
+  say "Reusing the single file $words"
+else
+  say "Generating the single file $words ($file_mb MB)"
+  rm -f "$words" "$words_stamp"
+  perl -e '
+    use strict; use warnings;
+    my ($bytes, $rare) = @ARGV;
+    srand(20240611);
+    my @w = qw(the of and to in a is that for it as was with be by on not he this are or his
+      from at which but have an they you were her she there been one all we their has would when
+      if so no out up into do than its time more other could some them about what can only new may
+      these two then first any like over also after most made did many before must through back
+      years where much your way well down should because each just those people how too work long
+      even here state both life being under never day same another know while last might great
+      old year off come since against go again around world part place end still found The This
+      It In For When If But And Time World State People nation station information action motion
+      fraction question function relation condition position Nation Information Action Question
+      Function error Error ERROR errors warning Warning value values return returns int integer
+      print point printf sprint internal interest into_account hint_text int_value paint mint);
+    my $n = @w;
+    my $written = 0;
+    binmode STDOUT;
+    while ($written < $bytes) {
+      my $out = "";
+      for (1 .. 4096) {
+        my $line = join " ", map { $w[int($n * rand() ** 2.5)] } 1 .. 1 + int(rand(14));
+        $line .= " $rare" if rand() < 2e-6;
+        $out .= "$line\n";
+      }
+      print $out;
+      $written += length $out;
+    }
+  ' "$((file_mb * 1048576))" "$rare_word" > "$words.part"
+  mv "$words.part" "$words"
+  echo "$words_params" > "$words_stamp"
+fi
+
+tree_files="$(find "$tree" -type f | wc -l)"
+tree_bytes="$(du -sb "$tree" | cut -f1)"
+words_bytes="$(stat -c %s "$words")"
+words_lines="$(wc -l < "$words")"
+say "Corpora"
+printf '  tree:        %8.1f MB in %d files (%s)\n' "$(div "$tree_bytes" 1000000)" \
+  "$tree_files" "$tree"
+printf '  single file: %8.1f MB, %d lines (%s)\n' "$(div "$words_bytes" 1000000)" \
+  "$words_lines" "$words"
+
+# ---------------------------------------------------------------------------------------------
+# Cases. Each gives the three tools the same question, each in its own syntax: sfgrep's regular
+# expressions write alternation as \|, so does grep's basic syntax, rg writes |.
+
+c_corpus=(); c_name=(); c_sftext=(); c_sfopts=(); c_gpat=(); c_gflags=(); c_rpat=(); c_rflags=()
+# add_case CORPUS NAME SFGREP-TEXT SFGREP-LETTERS GREP-PATTERN GREP-FLAG RG-PATTERN RG-FLAG
+add_case() {
+  c_corpus+=("$1"); c_name+=("$2"); c_sftext+=("$3"); c_sfopts+=("$4")
+  c_gpat+=("$5"); c_gflags+=("$6"); c_rpat+=("$7"); c_rflags+=("$8")
+}
+for corp in tree file; do
+  if [ "$corp" = tree ]; then common=return; else common=time; fi
+  add_case "$corp" "rare literal"        "$rare_word"     ""  "$rare_word"     ""   "$rare_word"    ""
+  add_case "$corp" "common literal"      "$common"        ""  "$common"        ""   "$common"       ""
+  add_case "$corp" "ignore case"         "error"          I   "error"          -i   "error"         -i
+  add_case "$corp" "whole word"          "int"            R   "int"            -w   "int"           -w
+  add_case "$corp" "regex alternation"   'error\|warning' W   'error\|warning' ""   'error|warning' ""
+  add_case "$corp" "regex leading class" '[a-z]*tion'     W   '[a-z]*tion'     ""   '[a-z]*tion'    ""
+  add_case "$corp" "file names only"     "$common"        M   "$common"        -l   "$common"       -l
+done
+
+# command_of TOOL CASE-INDEX: sets the array cmd to the tool's command line for that case.
+command_of() {
+  local tool="$1" i="$2" target letters
+  if [ "${c_corpus[$i]}" = tree ]; then target="$tree"; else target="$words"; fi
+  case "$tool" in
+    grep)
+      cmd=(grep -n)
+      if [ "${c_corpus[$i]}" = tree ]; then cmd=(grep -rn); fi
+      if [ -n "${c_gflags[$i]}" ]; then cmd+=("${c_gflags[$i]}"); fi
+      cmd+=(-e "${c_gpat[$i]}" "$target") ;;
+    rg)
+      cmd=(rg -j1 -n --no-ignore --hidden)
+      # Mapping a big file is very slow on these virtual machines; read it into a buffer.
+      if [ "${c_corpus[$i]}" = file ]; then cmd+=(--no-mmap); fi
+      if [ -n "${c_rflags[$i]}" ]; then cmd+=("${c_rflags[$i]}"); fi
+      cmd+=(-e "${c_rpat[$i]}" "$target") ;;
+    sfgrep)
+      letters="${c_sfopts[$i]}"
+      if [ "${c_corpus[$i]}" = tree ]; then letters="C$letters"; fi
+      cmd=("$sfgrep" -S "${c_sftext[$i]}" -P "$target" -F '*')
+      if [ -n "$letters" ]; then cmd+=(-O "$letters"); fi ;;
+  esac
+}
+
+# The same as one line of shell, with GNU grep in the C locale.
+command_text() {
+  local text="" arg
+  if [ "${cmd[0]}" = grep ]; then text="LC_ALL=C "; fi
+  for arg in "${cmd[@]}"; do text+="$(printf '%q' "$arg") "; done
+  printf '%s' "${text% }"
+}
+
+run_cmd() {
+  if [ "${cmd[0]}" = grep ]; then LC_ALL=C "${cmd[@]}"; else "${cmd[@]}"; fi
+}
+
+disagreements=0
+
+# ---------------------------------------------------------------------------------------------
+# Agreement. On the single file the tools must report the very same line numbers: grep and rg
+# print "N:line", sfgrep prints a location line, "N<TAB>line" per matching line and a summary,
+# so only its lines that begin with digits and a tab are counted. On the tree the counts of
+# matching lines and of files named are compared; there sfgrep reports a line longer than its
+# line room (minified scripts) in pieces, each under the same number, so a line number repeated
+# within one file counts once.
+
+line_numbers() {  # TOOL CASE-INDEX: the matching line numbers, one a line
+  command_of "$1" "$2"
+  if [ "$1" = sfgrep ]; then
+    { run_cmd || true; } | LC_ALL=C awk -F'\t' '/^[0-9]+\t/ { print $1 }'
+  else
+    { run_cmd || true; } | LC_ALL=C cut -d: -f1
+  fi
+}
+
+tree_count() {  # TOOL CASE-INDEX: matching lines, or files for the names-only case
+  command_of "$1" "$2"
+  if [ "$1" = sfgrep ]; then
+    if [ "${c_sfopts[$2]}" = M ]; then
+      { run_cmd || true; } | LC_ALL=C grep -c '^/' || true
+    else
+      { run_cmd || true; } | LC_ALL=C awk -F'\t' '
+        /^\// { last = ""; next }
+        /^[0-9]+\t/ && $1 != last { ++n; last = $1 }
+        END { print n + 0 }'
+    fi
+  else
+    { run_cmd || true; } | wc -l
+  fi
+}
+
+loud() {
+  printf '\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n'
+  printf '!!! DISAGREEMENT: %s\n' "$@"
+  printf '!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n\n'
+}
+
+say "Checking that the tools agree (single file: the same line numbers; tree: the same counts)"
+for i in "${!c_name[@]}"; do
+  name="${c_name[$i]}"
+  if [ "${c_corpus[$i]}" = file ]; then
+    if [ "$name" = "file names only" ]; then continue; fi
+    declare -A lines=() sums=()
+    for tool in grep rg sfgrep; do
+      line_numbers "$tool" "$i" > "$work/numbers"
+      lines[$tool]="$(wc -l < "$work/numbers")"
+      sums[$tool]="$(md5sum < "$work/numbers" | cut -c1-32)"
+    done
+    if [ "${sums[grep]}" = "${sums[sfgrep]}" ] && [ "${sums[rg]}" = "${sums[sfgrep]}" ]; then
+      printf '  file %-20s agree: %d matching lines, the same line numbers\n' "$name" "${lines[sfgrep]}"
+    else
+      disagreements=$((disagreements + 1))
+      loud "single file, $name: grep ${lines[grep]} lines, rg ${lines[rg]} lines," \
+           "sfgrep ${lines[sfgrep]} lines (or the same counts at other line numbers)"
+    fi
+    unset lines sums
+  else
+    case "$name" in "rare literal"|"common literal"|"file names only") ;; *) continue ;; esac
+    g="$(tree_count grep "$i")"; r="$(tree_count rg "$i")"; s="$(tree_count sfgrep "$i")"
+    unit="matching lines"; [ "$name" = "file names only" ] && unit="files"
+    if [ "$g" = "$s" ] && [ "$r" = "$s" ]; then
+      printf '  tree %-20s agree: %d %s\n' "$name" "$s" "$unit"
+    else
+      disagreements=$((disagreements + 1))
+      loud "tree, $name: grep $g, rg $r, sfgrep $s $unit"
+    fi
+  fi
+done
+# Every file of the tree is text that the format check accepts: none may be left out.
+summary="$("$sfgrep" -S "$rare_word" -P "$tree" -F '*' -O C | tail -n 1 || true)"
+searched="$(printf '%s' "$summary" | sed -n 's/.* \([0-9][0-9]*\) file(s) searched.*/\1/p')"
+if [ "$searched" = "$tree_files" ]; then
+  echo "  tree: sfgrep searched all $searched files"
+else
+  disagreements=$((disagreements + 1))
+  loud "tree: sfgrep searched ${searched:-?} of $tree_files files ($summary)"
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Timing and peak memory
+
+say "Timing: hyperfine, 1 warm-up run and $runs timed runs per command, output into a pipe"
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
+echo "  $(nproc) cores; load average before: $load_before"
+declare -A median=() peak=()
+for i in "${!c_name[@]}"; do
+  printf '\n-- %s: %s\n' "${c_corpus[$i]}" "${c_name[$i]}"
+  args=()
+  for tool in grep rg sfgrep; do
+    command_of "$tool" "$i"
+    args+=(-n "$tool" "$(command_text)")
+  done
+  hyperfine --warmup 1 --runs "$runs" --output=pipe --ignore-failure --style basic \
+    --export-csv "$work/times.csv" "${args[@]}"
+  while IFS=, read -r tool _ _ med _; do
+    median["$i,$tool"]="$med"
+  done < <(tail -n +2 "$work/times.csv")
+  for tool in grep rg sfgrep; do
+    command_of "$tool" "$i"
+    if [ "$tool" = grep ]; then
+      /usr/bin/time -v -o "$work/time.txt" env LC_ALL=C "${cmd[@]}" | cat > /dev/null || true
+    else
+      /usr/bin/time -v -o "$work/time.txt" "${cmd[@]}" | cat > /dev/null || true
+    fi
+    peak["$i,$tool"]="$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")"
+  done
+done
+echo
+load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+echo "  load average after: $load_after"
+
+# ---------------------------------------------------------------------------------------------
+# Table
+
+table="$work/table.md"
+{
+  printf 'Tree: %.0f MB in %d files of pure ASCII text; single file: %.0f MB, %d lines.\n' \
+    "$(div "$tree_bytes" 1000000)" "$tree_files" \
+    "$(div "$words_bytes" 1000000)" "$words_lines"
+  printf 'sfgrep from %s. Medians of %d warm runs in seconds, output into a pipe;\n' "$built_from" "$runs"
+  printf 'peak memory (max RSS) in MB.\n'
+  printf '%d cores, load average %s before and %s after the timing.\n\n' "$(nproc)" \
+    "$load_before" "$load_after"
+  echo '| corpus | case | grep | rg -j1 | sfgrep | sfgrep/grep | sfgrep/rg | grep MB | rg MB | sfgrep MB |'
+  echo '|---|---|--:|--:|--:|--:|--:|--:|--:|--:|'
+  for i in "${!c_name[@]}"; do
+    g="${median[$i,grep]}"; r="${median[$i,rg]}"; s="${median[$i,sfgrep]}"
+    printf '| %s | %s | %.3f | %.3f | %.3f | %.2fx | %.2fx | %.1f | %.1f | %.1f |\n' \
+      "${c_corpus[$i]}" "${c_name[$i]}" "$g" "$r" "$s" \
+      "$(div "$s" "$g")" "$(div "$s" "$r")" \
+      "$(div "${peak[$i,grep]}" 1024)" "$(div "${peak[$i,rg]}" 1024)" \
+      "$(div "${peak[$i,sfgrep]}" 1024)"
+  done
+} > "$table"
+
+say "Results"
+cat "$table"
+cp "$table" "$corpus/last-results.md"
+if [ -n "${SIFTON_TABLE:-}" ]; then cp "$table" "$SIFTON_TABLE"; fi
+echo
+echo "(also in $corpus/last-results.md)"
+if [ "$disagreements" -gt 0 ]; then
+  loud "$disagreements check(s) above found the tools reporting different results"
+  exit 3
+fi
