@@ -5,15 +5,12 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/WildcardMatch.h"
 
-struct FindHandleData {
-    DIR* dir = nullptr;  // null when the pattern named one entry, which has been handed out
-    std::string spec;
-    bool limitToDirectories = false;
-};
+struct FindHandleData;
 
 namespace {
 
@@ -22,14 +19,52 @@ bool IsDotOrDotDot(std::string_view name)
     return name == "." || name == "..";
 }
 
-bool MayNotWrite(int dirFd, const char* path, const struct stat& status)
+// Whether the file system that holds the entries of one listing is mounted read-only; asked
+// once per listing, and only when an answer is needed.
+class VolumeState {
+public:
+    VolumeState(int dirFd, const char* path) : dirFd(dirFd), path(path) {}
+    bool ReadOnly()
+    {
+        if (state < 0) {
+            struct statvfs volume {};
+            int result = dirFd == AT_FDCWD ? statvfs(path, &volume) : fstatvfs(dirFd, &volume);
+            state = result == 0 && (volume.f_flag & ST_RDONLY) ? 1 : 0;
+        }
+        return state == 1;
+    }
+
+private:
+    int dirFd;
+    const char* path;
+    int state = -1;
+};
+
+bool MayNotWrite(int dirFd, const char* path, const struct stat& status, VolumeState& volume)
 {
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
+    // The superuser and the owner are answered by the owner's write bit (access lists never
+    // narrow the owner's rights), saving a system call per entry; anyone else asks the system,
+    // which knows the groups and access lists.
+    uid_t user = geteuid();
+    if (user == 0 || status.st_uid == user)
+        return (user != 0 && !(status.st_mode & S_IWUSR)) || volume.ReadOnly();
     if (faccessat(dirFd, path, W_OK, AT_EACCESS) == 0)
         return false;
     return errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY;
 }
+
+}  // namespace
+
+struct FindHandleData {
+    DIR* dir = nullptr;  // null when the pattern named one entry, which has been handed out
+    std::string spec;
+    bool limitToDirectories = false;
+    VolumeState volume{AT_FDCWD, "."};
+};
+
+namespace {
 
 enum class Entry { Handed, Skipped };
 
@@ -38,7 +73,7 @@ enum class Entry { Handed, Skipped };
 // skipped; one whose status cannot be read is handed out with what the listing knows, so that
 // whoever opens it gets to see and report the failure.
 Entry FillEntry(int dirFd, const char* path, std::string_view name, unsigned char type, bool limitToDirectories,
-                WIN32_FIND_DATAA* data)
+                WIN32_FIND_DATAA* data, VolumeState& volume)
 {
     std::uint32_t attributes = 0;
     struct stat status {};
@@ -64,7 +99,7 @@ Entry FillEntry(int dirFd, const char* path, std::string_view name, unsigned cha
             attributes |= FILE_ATTRIBUTE_DIRECTORY;
         else if (!S_ISREG(status.st_mode) && !dangling)
             attributes |= FILE_ATTRIBUTE_DEVICE;
-        if (!dangling && MayNotWrite(dirFd, path, status))
+        if (!dangling && MayNotWrite(dirFd, path, status, volume))
             attributes |= FILE_ATTRIBUTE_READONLY;
     }
     if (limitToDirectories && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -95,7 +130,7 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
         unsigned char type = entry->d_type;
         if (handle->limitToDirectories && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
             continue;
-        if (FillEntry(fd, entry->d_name, name, type, handle->limitToDirectories, data) == Entry::Handed)
+        if (FillEntry(fd, entry->d_name, name, type, handle->limitToDirectories, data, handle->volume) == Entry::Handed)
             return true;
     }
 }
@@ -112,7 +147,8 @@ FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, 
     if (!spec.empty() && !HasWildcards(spec) && !IsDotOrDotDot(spec)) {
         struct stat status {};
         if (lstat(pattern.c_str(), &status) == 0) {
-            if (FillEntry(AT_FDCWD, pattern.c_str(), spec, DT_UNKNOWN, limitToDirectories, data) == Entry::Handed) {
+            VolumeState volume(AT_FDCWD, pattern.c_str());
+            if (FillEntry(AT_FDCWD, pattern.c_str(), spec, DT_UNKNOWN, limitToDirectories, data, volume) == Entry::Handed) {
                 auto* handle = new FindHandleData;
                 handle->spec.assign(spec);
                 return handle;
@@ -128,6 +164,7 @@ FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, 
         return nullptr;
     auto* handle = new FindHandleData;
     handle->dir = dir;
+    handle->volume = VolumeState(dirfd(dir), nullptr);
     handle->spec.assign(spec);
     handle->limitToDirectories = limitToDirectories;
     if (NextMatch(handle, data))

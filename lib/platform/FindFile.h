@@ -14,9 +14,10 @@
 //
 // Read-only: an entry whose mode grants nobody write permission is read-only for everyone, the
 // superuser included (the superuser bypasses permission bits, so this is the only form of
-// read-only that holds for every user); any other entry is read-only when the system says that
-// this process may not write it (access check with the effective ids: owner, group, ACLs,
-// read-only mounts).
+// read-only that holds for every user); any other entry is read-only when this process may not
+// write it: for the superuser and the entry's owner that is told by the owner's write bit and a
+// read-only mount, for anyone else by the system's access check (groups, access lists). (Files
+// marked immutable are not looked for.)
 //
 // A pattern without wildcards names one entry: when an entry of exactly that name exists, it
 // alone is handed out; otherwise the directory is searched for names that match without regard
