@@ -81,6 +81,7 @@ private:
     bool failed = false;
     int lowIndex = 0;
     std::size_t candidate = SIZE_MAX;  // where the finder last found a possible match; SIZE_MAX: not known
+    off_t fileOffset = -1;             // where the next block is read with pread; -1: read on from the file position
 };
 
 LineReader reader;
@@ -92,12 +93,14 @@ void LineReader::Init(int fd)
         firstBlock = true;
         atEnd = failed = false;
         candidate = SIZE_MAX;
+        fileOffset = -1;
     }
 }
 
 void LineReader::Release()
 {
     std::vector<char>().swap(buffer);
+    fileOffset = -1;
     pos = end = 0;
     firstBlock = true;
     atEnd = failed = false;
@@ -119,12 +122,15 @@ LineReader::Fill LineReader::Refill(int fd, std::size_t need)
     std::size_t room = std::min(blockSize, buffer.size() - 1 - kPadding - end);
     ssize_t got;
     do {
-        got = read(fd, buffer.data() + end, room);
+        got = fileOffset < 0 ? read(fd, buffer.data() + end, room)
+                             : pread(fd, buffer.data() + end, room, fileOffset);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         failed = true;
         return Fill::Failed;
     }
+    if (fileOffset >= 0)
+        fileOffset += got;
     if (got == 0) {
         atEnd = true;
         return Fill::End;
@@ -150,7 +156,7 @@ void LineReader::SkipByteOrderMark()
         pos = 2;
 }
 
-void LineReader::Start(int fd, const unsigned char* prefix, std::size_t size, bool wholeFile)
+void LineReader::Start(int, const unsigned char* prefix, std::size_t size, bool wholeFile)
 {
     pos = end = 0;
     firstBlock = true;
@@ -162,10 +168,9 @@ void LineReader::Start(int fd, const unsigned char* prefix, std::size_t size, bo
     std::memcpy(buffer.data(), prefix, size);
     end = size;
     SkipByteOrderMark();
-    if (wholeFile)
-        atEnd = true;
-    else if (lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0)
-        failed = true;
+    // The caller read the prefix without moving the file position: go on reading behind it.
+    fileOffset = static_cast<off_t>(size);
+    atEnd = wholeFile;
 }
 
 std::size_t LineReader::FindLineFeed(std::size_t units, int width) const

@@ -47,7 +47,7 @@ bool MayNotWrite(int dirFd, const char* path, const struct stat& status, VolumeS
     // The superuser and the owner are answered by the owner's write bit (access lists never
     // narrow the owner's rights), saving a system call per entry; anyone else asks the system,
     // which knows the groups and access lists.
-    uid_t user = geteuid();
+    static const uid_t user = geteuid();
     if (user == 0 || status.st_uid == user)
         return (user != 0 && !(status.st_mode & S_IWUSR)) || volume.ReadOnly();
     if (faccessat(dirFd, path, W_OK, AT_EACCESS) == 0)
@@ -130,6 +130,14 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
         unsigned char type = entry->d_type;
         if (handle->limitToDirectories && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
             continue;
+        if (handle->limitToDirectories && type == DT_DIR) {
+            // A listing of directories only tells what the listing itself knows.
+            data->dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | (name[0] == '.' ? std::uint32_t(FILE_ATTRIBUTE_HIDDEN) : 0u);
+            data->nFileSize = 0;
+            data->ftLastWriteTime = 0;
+            data->cFileName.assign(name);
+            return true;
+        }
         if (FillEntry(fd, entry->d_name, name, type, handle->limitToDirectories, data, handle->volume) == Entry::Handed)
             return true;
     }

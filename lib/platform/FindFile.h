@@ -59,7 +59,8 @@ using FindHandle = FindHandleData*;
 FindHandle FindFirstFileA(const std::string& pattern, WIN32_FIND_DATAA* data);
 
 // The same; with `limitToDirectories` only directories (and links to directories) are handed
-// out, and other entries cost no status query.
+// out, and other entries cost no status query. A directory that the listing itself names as
+// one comes with its type attributes only (DIRECTORY, HIDDEN), without size, date or read-only.
 FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories);
 
 // The next matching entry. False at the end (errno 0) or when reading failed (errno set).
