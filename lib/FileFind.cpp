@@ -69,7 +69,7 @@ const char* TFileFind::SetStartPath(const char* path)
         namePos = 0;
         break;
     case 3: {
-        // The last part holds the wildcards and becomes the spec list; the rest must be a
+        // The last part holds the wildcards and becomes the list of file specs; the rest must be a
         // directory that exists.
         std::size_t separator = startPath.rfind('/');
         std::string part = startPath.substr(separator + 1);

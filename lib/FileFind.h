@@ -98,7 +98,7 @@ public:
     int count = 0;             // entries handed to the callback since the owner last set it to 0
     int dirLength = 0;         // length of the directory part of startPath (0 for a single file)
     std::string workPath;      // the path (or message) handed to the callback
-    std::string specText;      // the spec list, cut into its specs in place
+    std::string specText;      // the list of file specs, cut into its specs in place
     std::vector<char*> specs;  // pointers into specText, null-terminated; empty when none
     std::size_t namePos = 0;   // where a spec or name is written after the directory part
     std::string startPath;     // the start directory (ending in '/') or the start file

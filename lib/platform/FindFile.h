@@ -2,7 +2,7 @@
 // Directory enumeration with the meaning the file finder was written against: a pattern is a
 // directory path followed by one file spec ("dir/*.txt"); the enumeration hands out, one after
 // the other and in the order the file system keeps them, the entries of that directory whose
-// names match the spec (see WildcardMatch.h). "." and ".." are never handed out.
+// names match the file spec (see WildcardMatch.h). "." and ".." are never handed out.
 //
 // Each entry comes with Windows-style attributes:
 //   FILE_ATTRIBUTE_DIRECTORY      a directory, or a symbolic link to one

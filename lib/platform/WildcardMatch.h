@@ -1,8 +1,8 @@
 #pragma once
-// Matching a file name against one file spec, as the directory enumeration does it: the spec
+// Matching a file name against one file spec, as the directory enumeration does it: a spec
 // covers the whole name; '*' stands for any run of characters (also none), '?' for exactly one
 // character; letters match without regard to case, folded by the process-wide character table.
-// The spec "*.*" matches every name, also one without a dot.
+// A spec of "*.*" matches every name, also one without a dot.
 //
 // A character is one byte, except that a well-formed UTF-8 sequence of two to four bytes counts
 // as one character (so "?.txt" matches a UTF-8 "é.txt"). Such sequences are compared byte for
