@@ -210,8 +210,6 @@ const char* TGrepTextSeek::PrepareSearchString()
     lastChar = fold ? ToUpperByte(last) : last;
     firstCharTest = fold ? FirstCharFolded : FirstCharExact;
     matchTest = fold ? MatchFolded : MatchExact;
-    for (int c = 0; c < 256; ++c)
-        candidates[c] = firstCharTest(this, static_cast<unsigned char>(c));
     plainScanner = LiteralScanner(std::string(searchString, searchLength), fold);
     return searchString;
 }
@@ -359,7 +357,6 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
         return 0;
     const std::size_t lastStart = length - n;
     const bool wholeWord = options & WholeWord;
-    const bool exact = !(options & IgnoreCase);
     std::size_t p = 0;
     std::size_t previousEnd = SIZE_MAX;  // a match ending here leaves an end marker before p
     std::size_t nulChecked = 0;          // the text ends at its first 0 byte
@@ -368,21 +365,10 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
     std::size_t copied = 0;              // bytes of the line already copied to the marked text
 
     while (p <= lastStart) {
-        if (exact) {
-            const void* hit = std::memchr(s + p, firstChar, lastStart - p + 1);
-            if (!hit)
-                break;
-            p = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - s);
-        } else {
-            while (p <= lastStart && !IsCandidate(s[p]))
-                ++p;
-            if (p > lastStart)
-                break;
-        }
-        if (!matchTest(this, s[p + n - 1], s + p)) {
-            ++p;
-            continue;
-        }
+        // The next position where firstCharTest and matchTest both hold.
+        p += plainScanner.Find(s + p, length - p);
+        if (p > lastStart)
+            break;
         if (std::memchr(s + nulChecked, 0, p - nulChecked))
             break;
         nulChecked = p + n;
@@ -477,6 +463,19 @@ bool TGrepTextSeek::PlainLoop()
     return true;
 }
 
+// Whether one of the strings that every match holds occurs in the text (true when there are
+// no such strings).
+bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
+{
+    if (requiredLiterals.empty())
+        return true;
+    const auto* data = reinterpret_cast<const unsigned char*>(text);
+    for (const LiteralScanner& literal : requiredLiterals)
+        if (literal.Find(data, size) < size)
+            return true;
+    return false;
+}
+
 // Marks the regular-expression matches of the line in lineBuffer (`length` bytes) in place.
 // Returns false when the library failed.
 bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool firstFound)
@@ -486,6 +485,8 @@ bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool fir
     const bool wholeWord = options & WholeWord;
     while (start < length) {
         const char* text = lineBuffer.data();
+        if (!firstFound && !LiteralsRemain(text + start, length - start))
+            break;  // every match holds one of them: no further match
         // The first search of the line may have been made already, on the same bytes.
         regoff_t found = firstFound ? registers.start[0]
                                     : re_search(&pattern, text, static_cast<regoff_t>(length),

@@ -115,7 +115,7 @@ private:
     int MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength);
     bool MarkRegexMatches(std::size_t& length, int& matches, bool firstFound);
     char* LineRoom(std::size_t bytes);
-    bool IsCandidate(unsigned char c) const { return candidates[c] != 0; }
+    bool LiteralsRemain(const char* text, std::size_t size) const;
 
     static std::size_t FindPlainCandidate(void* context, const char* text, std::size_t size);
     static std::size_t FindRegexCandidate(void* context, const char* text, std::size_t size);
@@ -126,6 +126,5 @@ private:
     LiteralScanner plainScanner;                 // finds the plain search string in bulk
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
     std::string foldedSearch;          // the search string upper-cased, for ignore-case comparison
-    unsigned char candidates[256] = {};  // bytes that can start a match
     std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking
 };
