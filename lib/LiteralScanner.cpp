@@ -54,6 +54,9 @@ LiteralScanner::LiteralScanner(std::string text, bool fold) : literal(std::move(
             rareIndex = i;
         }
     }
+    // A string made only of the most common bytes is found faster by the library's own search,
+    // which looks at pairs of bytes.
+    useLibrarySearch = !foldCase && literal.size() >= 4 && rarest < 20;
     auto rare = static_cast<unsigned char>(folded[rareIndex]);
     for (int c = 0; c < 256; ++c) {
         auto b = static_cast<unsigned char>(c);
@@ -85,6 +88,10 @@ std::size_t LiteralScanner::Find(const unsigned char* data, std::size_t size) co
         return 0;
     if (size < n)
         return size;
+    if (useLibrarySearch) {
+        const void* hit = memmem(data, size, literal.data(), n);
+        return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data) : size;
+    }
     const std::size_t lastStart = size - n;
     for (std::size_t p = 0; p <= lastStart; ++p) {
         if (rareCount <= 2) {

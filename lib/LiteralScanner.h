@@ -21,6 +21,7 @@ private:
     std::string literal;
     std::string folded;       // the literal upper-cased, when case is ignored
     bool foldCase = false;
+    bool useLibrarySearch = false;  // memmem rather than the rare-byte scan
     std::size_t rareIndex = 0;  // where the rarest byte stands in the literal
     int rareCount = 0;          // bytes that match it
     unsigned char rareBytes[2] = {};

@@ -14,7 +14,15 @@ void PlainEntryText(const char* entry, const TSFListData* data, bool showLineNos
         out.append(digits, end);
         out += '\t';
     }
-    for (const char* p = entry + 1; *p; ++p)
-        if (static_cast<unsigned char>(*p) > 4)
-            out += *p;
+    // Runs of text between the bytes 1 to 4 are copied whole.
+    const char* p = entry + 1;
+    for (;;) {
+        const char* q = p;
+        while (static_cast<unsigned char>(*q) > 4)
+            ++q;
+        out.append(p, q);
+        if (!*q)
+            break;
+        p = q + 1;
+    }
 }
