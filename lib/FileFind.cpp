@@ -164,9 +164,11 @@ int TFileFind::Find(const char* path, const char* specList, FindCallback newCall
     }
 
     std::size_t startLength = namePos;
-    Walk walk = WalkDirectory();
-    if (walk == Walk::Done && (options & Recurse) && !(options & SingleFile))
-        walk = WalkSubdirectories();
+    const bool recurse = (options & Recurse) && !(options & SingleFile);
+    SubdirectoryList subdirectories;
+    Walk walk = WalkDirectory(recurse ? &subdirectories : nullptr);
+    if (walk == Walk::Done && recurse)
+        walk = WalkSubdirectories(subdirectories);
 
     // Leave the start path as it was set, so that the next Find walks the same tree.
     if (!(options & SingleFile)) {
@@ -179,7 +181,9 @@ int TFileFind::Find(const char* path, const char* specList, FindCallback newCall
     return count;
 }
 
-TFileFind::Walk TFileFind::WalkDirectory()
+// Reports the entries of the current directory that match the specs; the first spec's listing
+// also collects the sub-directories into `subdirectories`, when given.
+TFileFind::Walk TFileFind::WalkDirectory(SubdirectoryList* subdirectories)
 {
     std::unordered_set<std::string> namesSeen;
     workPath.assign(startPath);
@@ -190,17 +194,17 @@ TFileFind::Walk TFileFind::WalkDirectory()
             startPath.resize(namePos);
             startPath += specs[i];
         }
-        Walk walk = EnumerateSpec(uniqueNames ? &namesSeen : nullptr);
+        Walk walk = EnumerateSpec(uniqueNames ? &namesSeen : nullptr, i == 0 ? subdirectories : nullptr);
         if (walk != Walk::Done || (options & SingleFile))
             return walk;
     }
     return Walk::Done;
 }
 
-TFileFind::Walk TFileFind::EnumerateSpec(std::unordered_set<std::string>* namesSeen)
+TFileFind::Walk TFileFind::EnumerateSpec(std::unordered_set<std::string>* namesSeen, SubdirectoryList* subdirectories)
 {
     Enumeration found;
-    found.handle = FindFirstFileA(startPath, &findData);
+    found.handle = FindFirstFileExA(startPath, &findData, false, subdirectories);
     if (!found.handle) {
         if (errno != 0 && !(options & SingleFile)) {
             ReportUnreadable(errno);
@@ -274,14 +278,17 @@ void TFileFind::ReportUnreadable(int error)
     workPath.assign(startPath);
 }
 
-TFileFind::Walk TFileFind::WalkSubdirectories()
+TFileFind::Walk TFileFind::WalkSubdirectories(SubdirectoryList& listed)
 {
     std::size_t directoryLength = namePos;
     // The names are taken first and the listing closed before descending: one directory is open
     // at a time however deep the tree, and memory grows with the directories of one path,
-    // never with the number of files.
+    // never with the number of files. The listing of the specs usually collected them already.
     std::vector<std::string> subdirectories;
-    {
+    if (listed.complete) {
+        subdirectories = std::move(listed.names);
+        std::erase_if(subdirectories, [](const std::string& name) { return name[0] == '.'; });
+    } else {
         startPath.resize(directoryLength);
         startPath += '*';
         Enumeration listing;
@@ -312,9 +319,10 @@ TFileFind::Walk TFileFind::WalkSubdirectories()
         startPath += '/';
         namePos = startPath.size();
         dirLength = static_cast<int>(namePos);
-        walk = WalkDirectory();
+        SubdirectoryList below;
+        walk = WalkDirectory(&below);
         if (walk == Walk::Done)
-            walk = WalkSubdirectories();
+            walk = WalkSubdirectories(below);
         if (walk == Walk::Stopped)
             break;
         walk = Walk::Done;

@@ -110,9 +110,9 @@ public:
 private:
     enum class Walk { Done, Unreadable, Stopped };
 
-    Walk WalkDirectory();
-    Walk EnumerateSpec(std::unordered_set<std::string>* namesSeen);
-    Walk WalkSubdirectories();
+    Walk WalkDirectory(SubdirectoryList* subdirectories);
+    Walk EnumerateSpec(std::unordered_set<std::string>* namesSeen, SubdirectoryList* subdirectories);
+    Walk WalkSubdirectories(SubdirectoryList& listed);
     bool IsCandidate(std::uint32_t attributes) const;
     void ReportEntry(std::uint32_t attributes);
     void HandMessage();

@@ -62,6 +62,7 @@ struct FindHandleData {
     std::string spec;
     bool limitToDirectories = false;
     VolumeState volume{AT_FDCWD, "."};
+    SubdirectoryList* subdirectories = nullptr;
 };
 
 namespace {
@@ -115,6 +116,15 @@ Entry FillEntry(int dirFd, const char* path, std::string_view name, unsigned cha
     return Entry::Handed;
 }
 
+// A directory itself, not a link to one.
+bool IsRealDirectory(int dirFd, const char* name, unsigned char type)
+{
+    if (type != DT_UNKNOWN)
+        return type == DT_DIR;
+    struct stat status {};
+    return fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
 // Reads on until the next entry that matches; false at the end (errno 0) or on a read error.
 bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
 {
@@ -122,12 +132,19 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(handle->dir);
-        if (!entry)
+        if (!entry) {
+            if (errno == 0 && handle->subdirectories)
+                handle->subdirectories->complete = true;
             return false;  // errno tells the end (0) from a failure
+        }
         std::string_view name(entry->d_name);
-        if (IsDotOrDotDot(name) || !WildcardMatch(handle->spec, name))
+        if (IsDotOrDotDot(name))
             continue;
         unsigned char type = entry->d_type;
+        if (handle->subdirectories && IsRealDirectory(fd, entry->d_name, type))
+            handle->subdirectories->names.emplace_back(name);
+        if (!WildcardMatch(handle->spec, name))
+            continue;
         if (handle->limitToDirectories && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
             continue;
         if (handle->limitToDirectories && type == DT_DIR) {
@@ -145,8 +162,13 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
 
 }  // namespace
 
-FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories)
+FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories,
+                            SubdirectoryList* subdirectories)
 {
+    if (subdirectories) {
+        subdirectories->names.clear();
+        subdirectories->complete = false;
+    }
     std::size_t separator = pattern.rfind('/');
     std::string directory = separator == std::string::npos ? std::string(".") : pattern.substr(0, separator + 1);
     std::string_view spec = separator == std::string::npos ? std::string_view(pattern)
@@ -173,6 +195,7 @@ FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, 
     auto* handle = new FindHandleData;
     handle->dir = dir;
     handle->volume = VolumeState(dirfd(dir), nullptr);
+    handle->subdirectories = subdirectories;
     handle->spec.assign(spec);
     handle->limitToDirectories = limitToDirectories;
     if (NextMatch(handle, data))

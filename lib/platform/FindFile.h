@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 enum : std::uint32_t {
     FILE_ATTRIBUTE_READONLY = 0x1,
@@ -58,10 +59,20 @@ using FindHandle = FindHandleData*;
 // why the directory could not be read (ENOENT, ENOTDIR, EACCES, ENAMETOOLONG...).
 FindHandle FindFirstFileA(const std::string& pattern, WIN32_FIND_DATAA* data);
 
+// The sub-directories that a listing passes on its way through a directory, matching or not,
+// so that a walk need not list the directory a second time to find them.
+struct SubdirectoryList {
+    std::vector<std::string> names;  // real directories (not links to them), in the file system's order
+    bool complete = false;           // the listing went through the whole directory
+};
+
 // The same; with `limitToDirectories` only directories (and links to directories) are handed
 // out, and other entries cost no status query. A directory that the listing itself names as
 // one comes with its type attributes only (DIRECTORY, HIDDEN), without size, date or read-only.
-FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories);
+// With `subdirectories`, the names of all the sub-directories are collected as the enumeration
+// passes them (a pattern that names one entry lists nothing and leaves the list incomplete).
+FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories,
+                            SubdirectoryList* subdirectories = nullptr);
 
 // The next matching entry. False at the end (errno 0) or when reading failed (errno set).
 bool FindNextFileA(FindHandle handle, WIN32_FIND_DATAA* data);

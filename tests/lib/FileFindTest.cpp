@@ -493,3 +493,24 @@ TEST(ClassifyPath, TellsNothingDirectoryFileAndWildcardApart)
 }
 
 }  // namespace
+
+namespace {
+
+// A spec without wildcards names one entry and lists nothing; the sub-directories are then
+// listed on their own. With wildcards the one listing serves both.
+TEST_F(FinderTest, SubdirectoriesAreWalkedWhetherOrNotTheSpecsListedThem)
+{
+    std::string root = Real(temp.Path());
+    for (const char* name : {"Makefile", "a/Makefile", "a/b/Makefile", "c/other.txt", "c/d/Makefile"})
+        temp.Write(name, "x");
+    std::set<std::string> all = {root + "/Makefile", root + "/a/Makefile", root + "/a/b/Makefile",
+                                 root + "/c/d/Makefile"};
+    EXPECT_EQ(Walk(root, "Makefile", Recurse), 4);
+    EXPECT_EQ(collector.FoundSet(), all);
+    EXPECT_EQ(Walk(root, "Make*;*.none", Recurse), 4);
+    EXPECT_EQ(collector.FoundSet(), all);
+    EXPECT_EQ(Walk(root, "*.none;Makefile", Recurse), 4);
+    EXPECT_EQ(collector.FoundSet(), all);
+}
+
+}  // namespace
