@@ -138,29 +138,61 @@ long SaveIfRoot(const OpenKey& key, RegistryFile& file) { return key.isRoot ? fi
 
 }  // namespace
 
-long RegOpenKeyEx(HKEY handle, const char* subKey, std::uint32_t, std::uint32_t access, HKEY* result)
-try {
-    Registry& registry = State();
-    RegPath sub;
+namespace {
+
+// What opening and creating a sub-key have in common: the handle and the sub-key's name are
+// checked, and the key below which the sub-key lies must still exist.
+struct SubKeyRequest {
+    const OpenKey* base = nullptr;
+    RegistryFile* file = nullptr;
+    RegPath path;  // the sub-key's full path below its root
+};
+
+long PrepareSubKey(HKEY handle, const char* subKey, bool creating, HKEY* result, SubKeyRequest& request)
+{
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    const OpenKey* found = registry.Resolve(handle);
-    if (!found)
+    Registry& registry = State();
+    request.base = registry.Resolve(handle);
+    if (!request.base)
         return ERROR_INVALID_HANDLE;
-    const OpenKey& base = *found;
-    if (!SplitRegPath(NameOf(subKey), sub))
+    RegPath sub;
+    if (!SplitRegPath(NameOf(subKey), sub) || (creating && !IsWritableName(NameOf(subKey))))
         return ERROR_INVALID_PARAMETER;
-    RegistryFile& file = registry.FileFor(base.root);
-    RegHive& hive = file.View();
-    if (!hive.Find(base.root, base.path))
+    request.file = &registry.FileFor(request.base->root);
+    if (!request.file->View().Find(request.base->root, request.base->path))
         return ERROR_KEY_DELETED;
-    RegPath path = Concat(base.path, sub);
-    if (!hive.Find(base.root, path))
+    request.path = Concat(request.base->path, sub);
+    return ERROR_SUCCESS;
+}
+
+// The open key behind `handle`, with `right` granted, and the file that holds it.
+// With `writing`, the file must also take changes.
+long ResolveKey(HKEY handle, std::uint32_t right, const OpenKey*& key, RegistryFile*& file, bool writing = false)
+{
+    Registry& registry = State();
+    key = registry.Resolve(handle);
+    if (!key)
+        return ERROR_INVALID_HANDLE;
+    file = &registry.FileFor(key->root);
+    return (key->access & right) && (!writing || file->Writable()) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+
+long RegOpenKeyEx(HKEY handle, const char* subKey, std::uint32_t, std::uint32_t access, HKEY* result)
+try {
+    SubKeyRequest request;
+    if (long error = PrepareSubKey(handle, subKey, false, result, request))
+        return error;
+    const int root = request.base->root;
+    RegHive& hive = request.file->View();
+    if (!hive.Find(root, request.path))
         return ERROR_FILE_NOT_FOUND;
-    if (!file.Writable() && (access & kWriteRights))
+    if (!request.file->Writable() && (access & kWriteRights))
         return ERROR_ACCESS_DENIED;
-    *result = registry.Add(OpenKey{base.root, StoredPath(hive, base.root, path), access, false});
+    *result = State().Add(OpenKey{root, StoredPath(hive, root, request.path), access, false});
     return ERROR_SUCCESS;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -169,33 +201,22 @@ try {
 long RegCreateKeyEx(HKEY handle, const char* subKey, std::uint32_t, char*, std::uint32_t, std::uint32_t access,
                     void*, HKEY* result, std::uint32_t* disposition)
 try {
-    Registry& registry = State();
-    RegPath sub;
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    const OpenKey* found = registry.Resolve(handle);
-    if (!found)
-        return ERROR_INVALID_HANDLE;
-    const OpenKey& base = *found;
-    if (!SplitRegPath(NameOf(subKey), sub) || !IsWritableName(NameOf(subKey)))
-        return ERROR_INVALID_PARAMETER;
-    RegistryFile& file = registry.FileFor(base.root);
-    RegHive& hive = file.View();
-    if (!hive.Find(base.root, base.path))
-        return ERROR_KEY_DELETED;
-    RegPath path = Concat(base.path, sub);
-    bool exists = hive.Find(base.root, path) != nullptr;
+    SubKeyRequest request;
+    if (long error = PrepareSubKey(handle, subKey, true, result, request))
+        return error;
+    const int root = request.base->root;
+    RegistryFile& file = *request.file;
+    bool exists = file.View().Find(root, request.path) != nullptr;
     if (!file.Writable() && (!exists || (access & kWriteRights)))
         return ERROR_ACCESS_DENIED;
     if (!exists) {
-        if (!(base.access & KEY_CREATE_SUB_KEY))
+        if (!(request.base->access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
-        file.Change(RegChange{RegChange::CreateKey, base.root, path, {}});
+        file.Change(RegChange{RegChange::CreateKey, root, request.path, {}});
     }
     if (disposition)
         *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *result = registry.Add(OpenKey{base.root, StoredPath(file.Current(), base.root, path), access, false});
+    *result = State().Add(OpenKey{root, StoredPath(file.Current(), root, request.path), access, false});
     return ERROR_SUCCESS;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -204,14 +225,11 @@ try {
 long RegQueryValueEx(HKEY handle, const char* valueName, std::uint32_t*, std::uint32_t* type, std::uint8_t* data,
                      std::uint32_t* size)
 {
-    Registry& registry = State();
-    const OpenKey* open = registry.Resolve(handle);
-    if (!open)
-        return ERROR_INVALID_HANDLE;
-    const OpenKey& key = *open;
-    if (!(key.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    const RegKey* found = registry.FileFor(key.root).Current().Find(key.root, key.path);
+    const OpenKey* key;
+    RegistryFile* file;
+    if (long error = ResolveKey(handle, KEY_QUERY_VALUE, key, file))
+        return error;
+    const RegKey* found = file->Current().Find(key->root, key->path);
     if (!found)
         return ERROR_KEY_DELETED;
     const RegValue* value = found->FindValue(NameOf(valueName));
@@ -237,14 +255,12 @@ long RegQueryValueEx(HKEY handle, const char* valueName, std::uint32_t*, std::ui
 long RegSetValueEx(HKEY handle, const char* valueName, std::uint32_t, std::uint32_t type, const std::uint8_t* data,
                    std::uint32_t size)
 try {
-    Registry& registry = State();
-    const OpenKey* open = registry.Resolve(handle);
-    if (!open)
-        return ERROR_INVALID_HANDLE;
+    const OpenKey* open;
+    RegistryFile* changed;
+    if (long error = ResolveKey(handle, KEY_SET_VALUE, open, changed, true))
+        return error;
     const OpenKey& key = *open;
-    RegistryFile& file = registry.FileFor(key.root);
-    if (!(key.access & KEY_SET_VALUE) || !file.Writable())
-        return ERROR_ACCESS_DENIED;
+    RegistryFile& file = *changed;
     if ((!data && size) || !IsWritableName(NameOf(valueName)))
         return ERROR_INVALID_PARAMETER;
     if (!file.Current().Find(key.root, key.path))
@@ -258,14 +274,12 @@ try {
 
 long RegDeleteValue(HKEY handle, const char* valueName)
 try {
-    Registry& registry = State();
-    const OpenKey* open = registry.Resolve(handle);
-    if (!open)
-        return ERROR_INVALID_HANDLE;
+    const OpenKey* open;
+    RegistryFile* changed;
+    if (long error = ResolveKey(handle, KEY_SET_VALUE, open, changed, true))
+        return error;
     const OpenKey& key = *open;
-    RegistryFile& file = registry.FileFor(key.root);
-    if (!(key.access & KEY_SET_VALUE) || !file.Writable())
-        return ERROR_ACCESS_DENIED;
+    RegistryFile& file = *changed;
     const RegKey* found = file.Current().Find(key.root, key.path);
     if (!found)
         return ERROR_KEY_DELETED;
@@ -302,16 +316,13 @@ try {
 long RegEnumValue(HKEY handle, std::uint32_t index, char* name, std::uint32_t* nameSize, std::uint32_t*,
                   std::uint32_t* type, std::uint8_t* data, std::uint32_t* size)
 {
-    Registry& registry = State();
-    const OpenKey* open = registry.Resolve(handle);
-    if (!open)
-        return ERROR_INVALID_HANDLE;
-    const OpenKey& key = *open;
-    if (!(key.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
+    const OpenKey* key;
+    RegistryFile* file;
+    if (long error = ResolveKey(handle, KEY_QUERY_VALUE, key, file))
+        return error;
     if (!name || !nameSize)
         return ERROR_INVALID_PARAMETER;
-    const RegKey* found = registry.FileFor(key.root).Current().Find(key.root, key.path);
+    const RegKey* found = file->Current().Find(key->root, key->path);
     if (!found)
         return ERROR_KEY_DELETED;
     if (index >= found->values.size())
