@@ -227,6 +227,21 @@ TEST_F(TextSeekTest, LinesAfterACutLineKeepTheirTrueNumbers)
     }
 }
 
+TEST_F(TextSeekTest, ATwentyMegabyteLineWithoutLineEndIsReadInPieces)
+{
+    std::string line(20u << 20, 'z');
+    line.replace(line.size() - 10, 6, "needle");
+    for (std::uint32_t options : {0u, unsigned(RegExpr)}) {
+        RecordingSeek seek;
+        seek.options = options;
+        seek.SetSearchString("needle");
+        EXPECT_EQ(seek.Run(dir.Write("huge.txt", line)), 1);
+        ASSERT_EQ(seek.seen.size(), 1u);
+        EXPECT_EQ(seek.seen[0].lineNo, 1);
+        EXPECT_NE(seek.seen[0].text.find("\x03needle\x04"), std::string::npos);
+    }
+}
+
 TEST_F(TextSeekTest, ARunOverSeveralFilesKeepsTheNamesOfFilesWithMatches)
 {
     RecordingSeek seek;

@@ -66,6 +66,10 @@ TEST(TextFormat, AscertainsEveryFormatFromTheFirstBytes)
         {"utf16 control", "a\0\x01\0"s, 0x4,
          "*** File \"F\" is invalid Unicode. Unprintable character '\x01' (ascii code 1, hex 0x1) found at file offset 2"},
         {"escape is text", "a\x1b[1mb\n", 0x18, ""},
+        {"one byte", "a", 0x8, ""},
+        {"byte order mark alone", "\xEF\xBB\xBF", 0x4,
+         "*** File \"F\" is not text. Unprintable character '\xEF' (ascii code 239, hex 0xEF) found at file offset 0"},
+        {"carriage return alone", "\r", 0x8, ""},
     };
     TempDir dir;
     for (const auto& c : cases) {
