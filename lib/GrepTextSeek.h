@@ -73,6 +73,9 @@ public:
     std::int32_t fileIndex = 0;
     std::vector<std::string> fileList;
     std::vector<char> lineBuffer;  // the current (marked) line; grows when markers need room
+    // The plain search's tests: can a byte start a match, and does a match start here. Derived
+    // classes may call them; the scan itself finds such places with plainScanner, which applies
+    // the same comparisons many bytes at a time.
     ByteTest firstCharTest = nullptr;
     MatchTest matchTest = nullptr;
     char* searchString = nullptr;
@@ -123,7 +126,7 @@ private:
     bool patternCompiled = false;
     bool regexFindsAcrossLines = false;      // a match in a stretch of lines bounds the matches of each
     std::size_t (*skipFinder)(void*, const char*, std::size_t) = nullptr;  // for the current file, or null
-    LiteralScanner plainScanner;                 // finds the plain search string in bulk
+    LiteralScanner plainScanner;                 // finds the plain search string, in lines and in bulk
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
     std::string foldedSearch;          // the search string upper-cased, for ignore-case comparison
     std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking
