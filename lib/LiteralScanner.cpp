@@ -17,8 +17,7 @@ int Commonness(unsigned char c)
     return at ? static_cast<int>(at - common) : 1000;
 }
 
-}  // namespace
-
+// The first of two bytes in `size` bytes, or `size`.
 std::size_t FindEitherByte(const unsigned char* data, std::size_t size, unsigned char a, unsigned char b)
 {
     std::size_t i = 0;
@@ -36,6 +35,8 @@ std::size_t FindEitherByte(const unsigned char* data, std::size_t size, unsigned
             return i;
     return size;
 }
+
+}  // namespace
 
 LiteralScanner::LiteralScanner(std::string text, bool fold) : literal(std::move(text)), foldCase(fold)
 {

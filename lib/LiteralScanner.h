@@ -27,6 +27,3 @@ private:
     unsigned char rareBytes[2] = {};
     bool rareSet[256] = {};
 };
-
-// The first of two bytes in `size` bytes, or `size`.
-std::size_t FindEitherByte(const unsigned char* data, std::size_t size, unsigned char a, unsigned char b);
