@@ -7,6 +7,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   libbenchmark-dev hyperfine ripgrep time
+  ccache
+  qt6-base-dev libgl-dev fonts-dejavu-core
 )
 
 missing=()
