@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 enum eFieldTypes {
     ftShort = 0,        // REG_DWORD, a 16-bit signed number sign-extended

@@ -20,8 +20,8 @@
 #include "RegAcces.h"
 #include "RegAccesReport.h"
 #include "platform/MessagePresenter.h"
-#include "platform/Registry.h"
-#include "platform/RegistryText.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryText.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "platform/RegistryTree.h"
+#include "platform/registry/RegistryTree.h"
 
 struct RegChange {
     enum Kind { CreateKey, SetValue, DeleteValue, DeleteKey };

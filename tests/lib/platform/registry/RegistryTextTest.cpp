@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/RegistryText.h"
+#include "platform/registry/RegistryText.h"
 
 namespace {
 

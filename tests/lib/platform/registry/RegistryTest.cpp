@@ -12,8 +12,8 @@
 #include "MessageRecorder.h"
 #include "TempDir.h"
 #include "platform/AtomicFileWrite.h"
-#include "platform/Registry.h"
-#include "platform/RegistryLocation.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryLocation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/RegistryLocation.h"
+#include "platform/registry/RegistryLocation.h"
 
 #include <cstdlib>
 #include <pwd.h>

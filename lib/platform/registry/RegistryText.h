@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RegistryTree.h"
+#include "platform/registry/RegistryTree.h"
 
 struct RegTextError {
     int line = 0;          // 1-based line where the text stops making sense

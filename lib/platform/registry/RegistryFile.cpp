@@ -1,4 +1,4 @@
-#include "platform/RegistryFile.h"
+#include "platform/registry/RegistryFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,8 +11,8 @@
 
 #include "platform/AtomicFileWrite.h"
 #include "platform/MessagePresenter.h"
-#include "platform/Registry.h"
-#include "platform/RegistryText.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryText.h"
 
 namespace {
 

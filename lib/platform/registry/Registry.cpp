@@ -1,4 +1,4 @@
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <new>
 #include <sys/stat.h>
 
-#include "platform/RegistryFile.h"
-#include "platform/RegistryLocation.h"
+#include "platform/registry/RegistryFile.h"
+#include "platform/registry/RegistryLocation.h"
 
 namespace {
 
