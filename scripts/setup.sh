@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev hyperfine ripgrep time
   ccache
   qt6-base-dev libgl-dev fonts-dejavu-core
+  fp-utils libchm-dev
 )
 
 missing=()
