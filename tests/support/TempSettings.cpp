@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "RegAcces.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

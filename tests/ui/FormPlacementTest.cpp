@@ -18,7 +18,7 @@
 #include "MessageRecorder.h"
 #include "TempSettings.h"
 #include "WindowPlacement.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "ui/Hints.h"
 #include "ui/MinMaxForm.h"
 #include "ui/PositionForm.h"
