@@ -10,7 +10,9 @@ RegAccesState regState;
 
 namespace {
 
+// The roots in the order of SetCurrentHKEY's index.
 const HKEY kRoots[] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CLASSES_ROOT};
+constexpr int kRootIndexCount = static_cast<int>(sizeof kRoots / sizeof kRoots[0]);
 
 void ReleasePath()
 {
@@ -23,9 +25,17 @@ void ReleasePath()
 
 const char* RegistryRoot() { return "Software\\Marrowby\\"; }
 
+int RootKeyIndex(HKEY root)
+{
+    for (int index = 0; index < kRootIndexCount; ++index)
+        if (kRoots[index] == root)
+            return index;
+    return -1;
+}
+
 void SetCurrentHKEY(int index)
 {
-    if (index >= 0 && index < 4) {
+    if (index >= 0 && index < kRootIndexCount) {
         regState.root = kRoots[index];
         return;
     }

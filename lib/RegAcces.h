@@ -42,6 +42,8 @@ const char* RegistryRoot();
 // 0 HKEY_CURRENT_USER, 1 HKEY_LOCAL_MACHINE, 2 HKEY_USERS, 3 HKEY_CLASSES_ROOT; any other
 // index is reported and leaves no root selected.
 void SetCurrentHKEY(int index);
+// The index SetCurrentHKEY takes for a root key, or -1 for any other handle.
+int RootKeyIndex(HKEY root);
 
 // Opens `subKey` below the current root: read-only for an existing key, else opened or
 // created with `access`. `fullPath` takes `subKey` as the whole path, otherwise RegistryRoot()

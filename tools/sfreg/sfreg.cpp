@@ -53,24 +53,14 @@ struct KeyName {
 
 bool ParseKey(const std::string& text, KeyName& key)
 {
-    static const struct {
-        const char* name;
-        HKEY root;
-    } roots[] = {{"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-                 {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-                 {"HKEY_USERS", HKEY_USERS},
-                 {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT}};
     std::size_t slash = text.find('\\');
-    std::string rootName = text.substr(0, slash);
-    for (int i = 0; i < 4; ++i) {
-        if (strcasecmp(rootName.c_str(), roots[i].name) == 0) {
-            key.index = i;
-            key.root = roots[i].root;
-            key.path = slash == std::string::npos ? std::string() : text.substr(slash + 1);
-            return true;
-        }
-    }
-    return false;
+    int root = RegRootByName(std::string_view(text).substr(0, slash));
+    if (root < 0)
+        return false;
+    key.root = RootKey(root);
+    key.index = RootKeyIndex(key.root);
+    key.path = slash == std::string::npos ? std::string() : text.substr(slash + 1);
+    return true;
 }
 
 int OpenKey(const KeyName& key, bool readOnly)
@@ -140,26 +130,6 @@ bool ParseDword(const char* text, std::int32_t& value)
     return true;
 }
 
-bool ParseBytes(const std::string& text, std::string& bytes)
-{
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t comma = text.find(',', start);
-        std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
-        char* end = nullptr;
-        unsigned long byte = std::strtoul(item.c_str(), &end, 16);
-        if (item.empty() || item.size() > 2 || *end || byte > 0xFF)
-            return false;
-        bytes += static_cast<char>(byte);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-        if (start == text.size())
-            return false;
-    }
-    return true;
-}
-
 int Set(const KeyName& key, const char* name, const std::string& type, int count, char** data)
 {
     std::int32_t number = 0;
@@ -172,7 +142,7 @@ int Set(const KeyName& key, const char* name, const std::string& type, int count
         if (!one || !ParseDword(data[0], number))
             return Fail("a dword takes one decimal number, or a hex number starting with 0x");
     } else if (type == "binary") {
-        if (!one || !ParseBytes(data[0], bytes))
+        if (!one || ParseHexBytes(data[0], bytes) != HexBytesError::None)
             return Fail("binary data are hex bytes separated by commas, such as 01,ff,7a");
     } else if (type == "multi_sz") {
         for (int i = 0; i < count; ++i) {

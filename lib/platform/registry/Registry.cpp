@@ -65,10 +65,10 @@ public:
     // The key behind a handle: a root key or one opened before; null for none.
     const OpenKey* Resolve(HKEY handle) const
     {
-        auto value = reinterpret_cast<std::uintptr_t>(handle);
-        if (value >= 0x80000000u && value <= 0x80000003u)
-            return &kRootKeys[value & 3];
-        auto it = open.find(value);
+        int root = RootOf(handle);
+        if (root >= 0)
+            return &kRootKeys[root];
+        auto it = open.find(reinterpret_cast<std::uintptr_t>(handle));
         return it == open.end() ? nullptr : &it->second;
     }
 
@@ -167,16 +167,47 @@ long PrepareSubKey(HKEY handle, const char* subKey, bool creating, HKEY* result,
     return ERROR_SUCCESS;
 }
 
-// The open key behind `handle`, with `right` granted, and the file that holds it.
-// With `writing`, the file must also take changes.
-long ResolveKey(HKEY handle, std::uint32_t right, const OpenKey*& key, RegistryFile*& file, bool writing = false)
+// An open key that a value call works on: its handle resolved, the right checked, and the
+// key as the file now holds it.
+struct ValueKey {
+    const OpenKey* open = nullptr;
+    RegistryFile* file = nullptr;
+    const RegKey* current = nullptr;
+};
+
+// Resolves `handle` with `right` granted. With `writing`, the file must also take changes.
+long ResolveKey(HKEY handle, std::uint32_t right, ValueKey& key, bool writing = false)
 {
     Registry& registry = State();
-    key = registry.Resolve(handle);
-    if (!key)
+    key.open = registry.Resolve(handle);
+    if (!key.open)
         return ERROR_INVALID_HANDLE;
-    file = &registry.FileFor(key->root);
-    return (key->access & right) && (!writing || file->Writable()) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    key.file = &registry.FileFor(key.open->root);
+    if (!(key.open->access & right) || (writing && !key.file->Writable()))
+        return ERROR_ACCESS_DENIED;
+    key.current = key.file->Current().Find(key.open->root, key.open->path);
+    return key.current ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+// Copies a value's type and data out as the query calls do: with `data` null only the type
+// and size; a buffer that is too small gives ERROR_MORE_DATA with the size needed.
+long CopyValueOut(const RegValue& value, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size)
+{
+    if (type)
+        *type = value.type;
+    auto length = static_cast<std::uint32_t>(value.data.size());
+    if (data) {
+        if (!size)
+            return ERROR_INVALID_PARAMETER;
+        if (*size < length) {
+            *size = length;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(data, value.data.data(), length);
+    }
+    if (size)
+        *size = length;
+    return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -225,68 +256,41 @@ try {
 long RegQueryValueEx(HKEY handle, const char* valueName, std::uint32_t*, std::uint32_t* type, std::uint8_t* data,
                      std::uint32_t* size)
 {
-    const OpenKey* key;
-    RegistryFile* file;
-    if (long error = ResolveKey(handle, KEY_QUERY_VALUE, key, file))
+    ValueKey key;
+    if (long error = ResolveKey(handle, KEY_QUERY_VALUE, key))
         return error;
-    const RegKey* found = file->Current().Find(key->root, key->path);
-    if (!found)
-        return ERROR_KEY_DELETED;
-    const RegValue* value = found->FindValue(NameOf(valueName));
+    const RegValue* value = key.current->FindValue(NameOf(valueName));
     if (!value)
         return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = value->type;
-    auto length = static_cast<std::uint32_t>(value->data.size());
-    if (data) {
-        if (!size)
-            return ERROR_INVALID_PARAMETER;
-        if (*size < length) {
-            *size = length;
-            return ERROR_MORE_DATA;
-        }
-        std::memcpy(data, value->data.data(), length);
-    }
-    if (size)
-        *size = length;
-    return ERROR_SUCCESS;
+    return CopyValueOut(*value, type, data, size);
 }
 
 long RegSetValueEx(HKEY handle, const char* valueName, std::uint32_t, std::uint32_t type, const std::uint8_t* data,
                    std::uint32_t size)
 try {
-    const OpenKey* open;
-    RegistryFile* changed;
-    if (long error = ResolveKey(handle, KEY_SET_VALUE, open, changed, true))
+    ValueKey key;
+    if (long error = ResolveKey(handle, KEY_SET_VALUE, key, true))
         return error;
-    const OpenKey& key = *open;
-    RegistryFile& file = *changed;
     if ((!data && size) || !IsWritableName(NameOf(valueName)))
         return ERROR_INVALID_PARAMETER;
-    if (!file.Current().Find(key.root, key.path))
-        return ERROR_KEY_DELETED;
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    file.Change(RegChange{RegChange::SetValue, key.root, key.path, RegValue{std::string(NameOf(valueName)), type, bytes}});
-    return SaveIfRoot(key, file);
+    const OpenKey& open = *key.open;
+    key.file->Change(RegChange{RegChange::SetValue, open.root, open.path, RegValue{std::string(NameOf(valueName)), type, bytes}});
+    return SaveIfRoot(open, *key.file);
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
 long RegDeleteValue(HKEY handle, const char* valueName)
 try {
-    const OpenKey* open;
-    RegistryFile* changed;
-    if (long error = ResolveKey(handle, KEY_SET_VALUE, open, changed, true))
+    ValueKey key;
+    if (long error = ResolveKey(handle, KEY_SET_VALUE, key, true))
         return error;
-    const OpenKey& key = *open;
-    RegistryFile& file = *changed;
-    const RegKey* found = file.Current().Find(key.root, key.path);
-    if (!found)
-        return ERROR_KEY_DELETED;
-    if (!found->FindValue(NameOf(valueName)))
+    if (!key.current->FindValue(NameOf(valueName)))
         return ERROR_FILE_NOT_FOUND;
-    file.Change(RegChange{RegChange::DeleteValue, key.root, key.path, RegValue{std::string(NameOf(valueName)), 0, {}}});
-    return SaveIfRoot(key, file);
+    const OpenKey& open = *key.open;
+    key.file->Change(RegChange{RegChange::DeleteValue, open.root, open.path, RegValue{std::string(NameOf(valueName)), 0, {}}});
+    return SaveIfRoot(open, *key.file);
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
@@ -295,19 +299,18 @@ long RegDeleteKey(HKEY handle, const char* subKey)
 try {
     Registry& registry = State();
     RegPath sub;
-    const OpenKey* found = registry.Resolve(handle);
-    if (!found)
+    const OpenKey* base = registry.Resolve(handle);
+    if (!base)
         return ERROR_INVALID_HANDLE;
-    const OpenKey& base = *found;
     if (!SplitRegPath(NameOf(subKey), sub))
         return ERROR_INVALID_PARAMETER;
-    RegistryFile& file = registry.FileFor(base.root);
-    RegPath path = Concat(base.path, sub);
+    RegistryFile& file = registry.FileFor(base->root);
+    RegPath path = Concat(base->path, sub);
     if (path.empty() || !file.Writable())
         return ERROR_ACCESS_DENIED;
-    if (!file.View().Find(base.root, path))
+    if (!file.View().Find(base->root, path))
         return ERROR_FILE_NOT_FOUND;
-    file.Change(RegChange{RegChange::DeleteKey, base.root, path, {}});
+    file.Change(RegChange{RegChange::DeleteKey, base->root, path, {}});
     return file.Save();
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -316,60 +319,40 @@ try {
 long RegEnumValue(HKEY handle, std::uint32_t index, char* name, std::uint32_t* nameSize, std::uint32_t*,
                   std::uint32_t* type, std::uint8_t* data, std::uint32_t* size)
 {
-    const OpenKey* key;
-    RegistryFile* file;
-    if (long error = ResolveKey(handle, KEY_QUERY_VALUE, key, file))
+    ValueKey key;
+    if (long error = ResolveKey(handle, KEY_QUERY_VALUE, key))
         return error;
     if (!name || !nameSize)
         return ERROR_INVALID_PARAMETER;
-    const RegKey* found = file->Current().Find(key->root, key->path);
-    if (!found)
-        return ERROR_KEY_DELETED;
-    if (index >= found->values.size())
+    if (index >= key.current->values.size())
         return ERROR_NO_MORE_ITEMS;
-    const RegValue& value = found->values[index];
+    const RegValue& value = key.current->values[index];
     if (*nameSize <= value.name.size())
         return ERROR_MORE_DATA;
     std::memcpy(name, value.name.c_str(), value.name.size() + 1);
     *nameSize = static_cast<std::uint32_t>(value.name.size());
-    if (type)
-        *type = value.type;
-    auto length = static_cast<std::uint32_t>(value.data.size());
-    if (data) {
-        if (!size)
-            return ERROR_INVALID_PARAMETER;
-        if (*size < length) {
-            *size = length;
-            return ERROR_MORE_DATA;
-        }
-        std::memcpy(data, value.data.data(), length);
-    }
-    if (size)
-        *size = length;
-    return ERROR_SUCCESS;
+    return CopyValueOut(value, type, data, size);
 }
 
 long RegFlushKey(HKEY handle)
 {
     Registry& registry = State();
-    const OpenKey* open = registry.Resolve(handle);
-    if (!open)
+    const OpenKey* key = registry.Resolve(handle);
+    if (!key)
         return ERROR_INVALID_HANDLE;
-    const OpenKey& key = *open;
-    return registry.FileFor(key.root).Save();
+    return registry.FileFor(key->root).Save();
 }
 
 long RegCloseKey(HKEY handle)
 {
     Registry& registry = State();
-    const OpenKey* open = registry.Resolve(handle);
-    if (!open)
+    const OpenKey* key = registry.Resolve(handle);
+    if (!key)
         return ERROR_INVALID_HANDLE;
-    const OpenKey& key = *open;
-    if (key.isRoot)
+    if (key->isRoot)
         return ERROR_SUCCESS;
-    RegistryFile& file = registry.FileFor(key.root);
-    if (file.Writable() && (key.access & kWriteRights)) {
+    RegistryFile& file = registry.FileFor(key->root);
+    if (file.Writable() && (key->access & kWriteRights)) {
         // A key whose changes could not be saved stays open, as a failed close leaves it.
         if (long code = file.Save())
             return code;
@@ -389,12 +372,11 @@ std::string SystemRegistryFile() { return State().FileFor(kLocalMachine).Path();
 
 std::string RegKeyFullName(HKEY handle)
 {
-    const OpenKey* open = State().Resolve(handle);
-    if (!open)
+    const OpenKey* key = State().Resolve(handle);
+    if (!key)
         return {};
-    const OpenKey& key = *open;
-    std::string name = RegRootName(key.root);
-    if (!key.path.empty())
-        name += "\\" + JoinRegPath(key.path);
+    std::string name = RegRootName(key->root);
+    if (!key->path.empty())
+        name += "\\" + JoinRegPath(key->path);
     return name;
 }

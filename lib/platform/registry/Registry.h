@@ -13,13 +13,7 @@
 #include <cstdint>
 #include <string>
 
-typedef struct RegistryKeyHandle* HKEY;
-
-// The predefined root keys, with their Windows handle values.
-inline const HKEY HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(std::uintptr_t{0x80000000});
-inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(std::uintptr_t{0x80000001});
-inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t{0x80000002});
-inline const HKEY HKEY_USERS = reinterpret_cast<HKEY>(std::uintptr_t{0x80000003});
+#include "platform/registry/RegistryRoots.h"
 
 // Value types. Any other number is kept and read back as it was stored.
 enum : std::uint32_t {

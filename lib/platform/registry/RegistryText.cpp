@@ -250,19 +250,13 @@ private:
             all += TrimRight(TrimLeft(lines[i]));
         }
         std::string data;
-        std::string_view list = TrimRight(TrimLeft(all));
-        while (!list.empty()) {
-            std::size_t comma = list.find(',');
-            std::string_view item = TrimRight(TrimLeft(list.substr(0, comma)));
-            std::uint32_t byte;
-            if (!ParseHexNumber(item, 2, byte))
-                return Fail(lineNo, "a hex value holds something else than hex bytes");
-            data += static_cast<char>(byte);
-            if (comma == std::string_view::npos)
-                break;
-            list.remove_prefix(comma + 1);
-            if (TrimLeft(list).empty())
-                return Fail(lineNo, "a hex value ends with a comma");
+        switch (ParseHexBytes(all, data)) {
+        case HexBytesError::None:
+            break;
+        case HexBytesError::NotHex:
+            return Fail(lineNo, "a hex value holds something else than hex bytes");
+        case HexBytesError::TrailingComma:
+            return Fail(lineNo, "a hex value ends with a comma");
         }
         current->SetValue(name, type, std::move(data));
         return true;
@@ -290,6 +284,25 @@ void FormatKey(std::string& out, int root, RegPath& path, const RegKey& key)
 }
 
 }  // namespace
+
+HexBytesError ParseHexBytes(std::string_view text, std::string& bytes)
+{
+    std::string_view list = TrimRight(TrimLeft(text));
+    while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        std::string_view item = TrimRight(TrimLeft(list.substr(0, comma)));
+        std::uint32_t byte;
+        if (!ParseHexNumber(item, 2, byte))
+            return HexBytesError::NotHex;
+        bytes += static_cast<char>(byte);
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+        if (TrimLeft(list).empty())
+            return HexBytesError::TrailingComma;
+    }
+    return HexBytesError::None;
+}
 
 bool ParseRegistryText(std::string_view text, RegHive& hive, RegTextError& error)
 {

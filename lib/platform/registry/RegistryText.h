@@ -31,6 +31,11 @@ bool ParseRegistryText(std::string_view text, RegHive& hive, RegTextError& error
 // The whole file: the REGEDIT4 line, then every key of every root with its values.
 std::string FormatRegistryText(const RegHive& hive);
 
+// Appends the bytes of a list such as "01,ff,7a" (one or two hex digits each, blanks around
+// them allowed; an empty list holds no byte) to `bytes`.
+enum class HexBytesError { None, NotHex, TrailingComma };
+HexBytesError ParseHexBytes(std::string_view text, std::string& bytes);
+
 // "[HKEY_CURRENT_USER\Software\Marrowby]" and a line end.
 std::string FormatSectionLine(int root, const RegPath& path);
 // One value, with its line end (several lines when a hex form is wrapped).

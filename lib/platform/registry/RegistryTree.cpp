@@ -44,9 +44,6 @@ int CompareNames(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-const char* const kRootNames[kRootCount] = {
-    "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
-
 }  // namespace
 
 bool RegNameLess::operator()(std::string_view a, std::string_view b) const { return CompareNames(a, b) < 0; }
@@ -135,16 +132,6 @@ std::string JoinRegPath(const RegPath& path)
         text += part;
     }
     return text;
-}
-
-const char* RegRootName(int root) { return root >= 0 && root < kRootCount ? kRootNames[root] : ""; }
-
-int RegRootByName(std::string_view name)
-{
-    for (int root = 0; root < kRootCount; ++root)
-        if (SameRegName(name, kRootNames[root]))
-            return root;
-    return -1;
 }
 
 RegKey* RegHive::Find(int root, const RegPath& path)

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry/RegistryRoots.h"
+
 // Orders names as the registry does: without regard to case.
 struct RegNameLess {
     using is_transparent = void;
@@ -49,12 +51,6 @@ using RegPath = std::vector<std::string>;
 // False for a path with an empty name in it (a leading or double backslash).
 bool SplitRegPath(std::string_view text, RegPath& path);
 std::string JoinRegPath(const RegPath& path);
-
-// The root keys, indexed by the low bits of their handles.
-enum RegRoot : int { kClassesRoot = 0, kCurrentUser = 1, kLocalMachine = 2, kUsers = 3, kRootCount = 4 };
-const char* RegRootName(int root);
-// The root of that name (as written in an export), or -1.
-int RegRootByName(std::string_view name);
 
 // Everything one registry file holds.
 struct RegHive {
