@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/MessagePresenter.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -77,10 +78,17 @@ int FormatBounded(char* buffer, int size, const char* format, ...)
     return n;
 }
 
-int FormatWithSysErrorV(char* buffer, int size, const char* format, va_list arguments, unsigned code)
+namespace {
+
+// FormatWithSysErrorV, with the description of a given `code` taken from `describe` when it
+// has one; errno is always described by the system's library.
+int FormatWithDescriptionV(char* buffer, int size, const char* format, va_list arguments, unsigned code,
+                           const char* (*describe)(long code))
 {
-    if (code == 0)
+    if (code == 0) {
         code = static_cast<unsigned>(errno);
+        describe = nullptr;
+    }
     int length = FormatBoundedV(buffer, size, format, arguments);
     if (length < 0)
         return length;
@@ -90,11 +98,20 @@ int FormatWithSysErrorV(char* buffer, int size, const char* format, va_list argu
     used += AppendBounded(buffer, size, used, kProblem);
     if (code != 0) {
         char system[256];
-        const char* description = strerror_r(static_cast<int>(code), system, sizeof system);
+        const char* description = describe ? describe(static_cast<long>(code)) : nullptr;
+        if (!description)
+            description = strerror_r(static_cast<int>(code), system, sizeof system);
         return length + AppendBounded(buffer, size, used, description);
     }
     AppendBounded(buffer, size, used, kUnknownError);
     return length;
+}
+
+}  // namespace
+
+int FormatWithSysErrorV(char* buffer, int size, const char* format, va_list arguments, unsigned code)
+{
+    return FormatWithDescriptionV(buffer, size, format, arguments, code, nullptr);
 }
 
 int ReportError(const char* format, ...)
@@ -111,11 +128,11 @@ int ReportError(const char* format, ...)
 
 namespace {
 
-int ReportSysErrorV(unsigned code, const char* format, va_list arguments)
+int ReportSysErrorV(unsigned code, const char* format, va_list arguments, const char* (*describe)(long code))
 {
     char message[kMessageSize];
     separator = '\n';
-    if (FormatWithSysErrorV(message, sizeof message, format, arguments, code) >= 0)
+    if (FormatWithDescriptionV(message, sizeof message, format, arguments, code, describe) >= 0)
         ErrorBox(message);
     return 0;
 }
@@ -127,7 +144,7 @@ int ReportSysError(const char* format, ...)
     unsigned code = static_cast<unsigned>(errno);
     va_list arguments;
     va_start(arguments, format);
-    ReportSysErrorV(code, format, arguments);
+    ReportSysErrorV(code, format, arguments, nullptr);
     va_end(arguments);
     return 0;
 }
@@ -136,7 +153,7 @@ int ReportSysErrorCode(unsigned code, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    ReportSysErrorV(code, format, arguments);
+    ReportSysErrorV(code, format, arguments, RegistryErrorText);
     va_end(arguments);
     return 0;
 }

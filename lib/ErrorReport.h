@@ -27,6 +27,8 @@ int FormatWithSysErrorV(char* buffer, int size, const char* format, va_list argu
 
 int ReportError(const char* format, ...) SF_PRINTF(1, 2);
 int ReportSysError(const char* format, ...) SF_PRINTF(1, 2);
+// `code` is an error code of the registry calls (ERROR_ACCESS_DENIED, ...), described as the
+// system describes it, or else an errno value; 0 takes errno.
 int ReportSysErrorCode(unsigned code, const char* format, ...) SF_PRINTF(2, 3);
 // Composes with the system's description of errno on one line (blank separator); shows nothing.
 int FormatSysError(char* buffer, int size, const char* format, ...) SF_PRINTF(3, 4);

@@ -8,6 +8,7 @@
 
 #include "ErrorReport.h"
 #include "MessageRecorder.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -60,6 +61,56 @@ TEST(ErrorReport, ReportSysErrorCodeUsesTheGivenCode)
     ReportSysErrorCode(ENOSPC, "Save %d", 7);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.messages[0].text, "Save 7\n ***Problem: " + SystemText(ENOSPC));
+}
+
+TEST(ErrorReport, ReportSysErrorCodeDescribesTheRegistryCodesAsTheSystemDoes)
+{
+    const struct {
+        long code;
+        const char* text;
+    } cases[] = {
+        {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
+        {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
+        {ERROR_ACCESS_DENIED, "Access is denied."},
+        {ERROR_INVALID_HANDLE, "The handle is invalid."},
+        {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory resources are available to process this command."},
+        {ERROR_WRITE_PROTECT, "The media is write protected."},
+        {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
+        {ERROR_DISK_FULL, "There is not enough space on the disk."},
+        {ERROR_MORE_DATA, "More data is available."},
+        {ERROR_NO_MORE_ITEMS, "No more data is available."},
+        {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
+    };
+    for (const auto& c : cases) {
+        MessageRecorder boxes;
+        ReportSysErrorCode(static_cast<unsigned>(c.code), "Key %s", "K");
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.messages[0].text, std::string("Key K\n ***Problem: ") + c.text) << c.code;
+    }
+    // The two long texts of a damaged or unwritable settings file.
+    for (long code : {ERROR_REGISTRY_CORRUPT, ERROR_REGISTRY_IO_FAILED}) {
+        MessageRecorder boxes;
+        ReportSysErrorCode(static_cast<unsigned>(code), "Key");
+        ASSERT_EQ(boxes.Count(), 1u);
+        const std::string& text = boxes.messages[0].text;
+        EXPECT_EQ(text.rfind("Key\n ***Problem: ", 0), 0u) << code;
+        EXPECT_NE(text.find(" registry"), std::string::npos) << text;
+    }
+}
+
+TEST(ErrorReport, APendingErrnoIsDescribedByTheSystemEvenWhereItsNumberIsARegistryCode)
+{
+    MessageRecorder boxes;
+    errno = EIO;  // the number of ERROR_ACCESS_DENIED
+    ReportSysErrorCode(0, "Read");
+    ReportSysError("Read");
+    char buffer[200];
+    errno = EIO;
+    FormatSysError(buffer, sizeof buffer, "Read");
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.messages[0].text, "Read\n ***Problem: " + SystemText(EIO));
+    EXPECT_EQ(boxes.messages[1].text, "Read\n ***Problem: " + SystemText(EIO));
+    EXPECT_EQ(std::string(buffer), "Read  ***Problem: " + SystemText(EIO));
 }
 
 TEST(ErrorReport, AMessageTooBigForItsBufferShowsOneOverflowBox)

@@ -63,6 +63,10 @@ enum : long {
     ERROR_KEY_DELETED = 1018,     // the open key was deleted meanwhile
 };
 
+// The system's description of an error code above (other than ERROR_SUCCESS); null for any
+// other number.
+const char* RegistryErrorText(long code);
+
 long RegOpenKeyEx(HKEY key, const char* subKey, std::uint32_t options, std::uint32_t access, HKEY* result);
 long RegCreateKeyEx(HKEY key, const char* subKey, std::uint32_t reserved, char* keyClass, std::uint32_t options,
                     std::uint32_t access, void* security, HKEY* result, std::uint32_t* disposition);
