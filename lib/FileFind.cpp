@@ -270,6 +270,7 @@ void TFileFind::HandMessage()
 // with the next directory.
 void TFileFind::ReportUnreadable(int error)
 {
+    ++unreadable;
     workPath.assign("******** Could not read the directory ");
     workPath.append(startPath, 0, static_cast<std::size_t>(dirLength));
     workPath += "  ***Problem: ";

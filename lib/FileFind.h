@@ -96,6 +96,7 @@ public:
     bool uniqueNames = false;  // report a name only once per directory even if several specs match
     unsigned options = 0;      // FindOption bits
     int count = 0;             // entries handed to the callback since the owner last set it to 0
+    int unreadable = 0;        // directories that could not be listed since the owner last set it to 0
     int dirLength = 0;         // length of the directory part of startPath (0 for a single file)
     std::string workPath;      // the path (or message) handed to the callback
     std::string specText;      // the list of file specs, cut into its specs in place

@@ -63,6 +63,8 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
     seek.filesMatched = 0;
     seek.fileList.clear();
     fileFinder.count = 0;
+    fileFinder.unreadable = 0;
+    unreadable = 0;
     fileFinder.uniqueNames = uniqueNames;
     maxLineNo = 0;
 
@@ -84,8 +86,10 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
     while (char* token = pathTokens.getToken(-1, nullptr, 0)) {
         if (!*token)
             continue;
-        if (!fileFinder.SetStartPath(token))
+        if (!fileFinder.SetStartPath(token)) {
+            ++unreadable;
             continue;
+        }
         if (fileFinder.Find(nullptr, nullptr, nullptr, nullptr, KeepOptions, 0) == -1) {
             std::snprintf(workBuffer.data(), workBuffer.size(),
                           "No %s was specified. Click the Help button to see the relevant Help page. This will show "
@@ -106,6 +110,8 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
 
 RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
 {
+    unreadable += fileFinder.unreadable;
+    fileFinder.unreadable = 0;
     host.ShowStopControl(false);
     searchRunning = false;
     if (!sink.Empty())
@@ -143,6 +149,10 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
         if (fd >= 0)
             close(fd);
         if (format != tf::ZeroLength) {
+            // The format check answers a file it could not open with format 0 and one it could
+            // not read with Invalid, each with a message; other formats are files that are not text.
+            if (message[0] && (format == 0 || (format & tf::Invalid)))
+                ++unreadable;
             if (message[0]) {
                 workBuffer[0] = ekError;
                 sink.AddEntry(workBuffer.data(), nullptr);
@@ -159,7 +169,8 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
         currentSeek->format = format;
         currentSeek->fd = fd;
         currentSeek->probe = fd >= 0 ? &probe : nullptr;
-        currentSeek->Search(result->path, nullptr, KeepOptions);
+        if (currentSeek->Search(result->path, nullptr, KeepOptions) < 0)
+            ++unreadable;
     }
     if (!sink.KeepsFileReferences())
         currentSeek->fileList.clear();
@@ -209,7 +220,8 @@ void TSearchRun::AddMatchLines(const TSeekReport& report)
         entryText += report.text;
     if (report.truncated) {
         char note[64];
-        std::snprintf(note, sizeof note, " <<----LINE TRUNCATED AT OFFSET %d", 8192);
+        // The note names the size of the line buffer the cut line did not fit into.
+        std::snprintf(note, sizeof note, " <<----LINE TRUNCATED AT OFFSET %d", kLineBufferSize);
         entryText += note;
     }
     std::unique_ptr<TSFListData> copy;

@@ -91,6 +91,7 @@ public:
     TToken pathTokens;
     std::vector<char> workBuffer;  // messages of up to 8191 characters after a kind byte
     std::int32_t maxLineNo = 0;
+    std::int32_t unreadable = 0;   // start paths, files and directories of the run that could not be read or searched
     std::uint32_t runOptions = 0;  // SearchOptions of the current or last run
 
     // True from the start of a run until its last steps begin; one per process.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "RunProgram.h"
+#include "SearchOptions.h"
 #include "TempDir.h"
 
 namespace {
@@ -47,7 +51,7 @@ TEST(Sfgrep, ExitStatusTellsFoundNothingFoundAndBadInput)
     const Case cases[] = {
         {{"-S", "abc"}, 0, ""},
         {{"-S", "zzz"}, 1, ""},
-        {{"-S", "abc", "-P", "missing;a.txt"}, 0, "sfgrep: The file-finder object could not find the path \"missing\"\n"},
+        {{"-S", "abc", "-P", "missing;a.txt"}, 2, "sfgrep: The file-finder object could not find the path \"missing\"\n"},
         {{"-S", ""}, 2, "sfgrep: A null search string has been specified\n"},
         {{"-S", "a\\(", "-O", "W"}, 2,
          "sfgrep: RegEx function re_compile_pattern() could not compile the pattern buffer needed for the regular "
@@ -69,6 +73,126 @@ TEST(Sfgrep, ExitStatusTellsFoundNothingFoundAndBadInput)
             shown += a + " ";
         EXPECT_EQ(run.status, c.status) << shown;
         EXPECT_EQ(run.err, c.error) << shown;
+    }
+}
+
+// The arguments of an example line "  sfgrep ARG ...", with double quotes taken off.
+Args ExampleArguments(const std::string& line)
+{
+    Args arguments;
+    std::string current;
+    bool inQuotes = false;
+    bool any = false;
+    for (char c : line.substr(line.find("sfgrep") + 6)) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            any = true;
+        } else if (c == ' ' && !inQuotes) {
+            if (any)
+                arguments.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any)
+        arguments.push_back(current);
+    return arguments;
+}
+
+TEST(Sfgrep, HelpNamesEverySwitchOptionLetterAndExitStatusAndItsExamplesRun)
+{
+    TempDir dir;
+    ProgramRun help = Sfgrep(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    ProgramRun question = Sfgrep(dir, {"-?"});
+    EXPECT_EQ(question.status, 0);
+    EXPECT_EQ(question.out, help.out);
+    const std::string& usage = help.out;
+    ASSERT_EQ(usage.rfind("usage: sfgrep ", 0), 0u) << usage;
+
+    for (const char* item : {"  -S TEXT ", "  -P PATHS ", "  -F SPECS ", "  -O LETTERS ", "  --help, -? ", "  --version ",
+                             "\n  0  ", "\n  1  ", "\n  2  a file or folder could not be read or searched"})
+        EXPECT_NE(usage.find(item), std::string::npos) << item;
+    for (const char* letter = kOptionLetters; *letter; letter += 2)
+        EXPECT_NE(usage.find(std::string("\n  ") + *letter + "  "), std::string::npos) << *letter;
+
+    // Each example runs as written in a tree it fits.
+    dir.Write("src/a.cpp", "the Needle\n");
+    dir.Write("include/a.h", "needle\n");
+    dir.Write("b.c", "int open(void);\n");
+    dir.Write("notes/todo.txt", "TODO: more\n");
+    std::size_t examples = usage.find("\nExamples:\n");
+    ASSERT_NE(examples, std::string::npos);
+    std::regex exampleLine("\n  (sfgrep [^\n]*)");
+    const std::string readme = ReadFileBytes(std::string(SIFTON_SOURCE_DIR) + "/README.md");
+    int count = 0;
+    for (auto it = std::sregex_iterator(usage.begin() + static_cast<long>(examples), usage.end(), exampleLine);
+         it != std::sregex_iterator(); ++it) {
+        ProgramRun run = Sfgrep(dir, ExampleArguments((*it)[1]));
+        EXPECT_EQ(run.status, 0) << (*it)[1] << "\n" << run.err;
+        EXPECT_EQ(run.err, "") << (*it)[1];
+        EXPECT_NE(readme.find("\n    " + (*it)[1].str() + "\n"), std::string::npos) << "README lacks " << (*it)[1];
+        ++count;
+    }
+    EXPECT_EQ(count, 3);
+}
+
+TEST(Sfgrep, WithoutArgumentsTheUsageGoesToStandardErrorAndVersionToStandardOutput)
+{
+    TempDir dir;
+    ProgramRun help = Sfgrep(dir, {"--help"});
+    ProgramRun bare = Sfgrep(dir, {});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_EQ(bare.err, help.out);
+
+    ProgramRun version = Sfgrep(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("sfgrep [0-9]+(\\.[0-9]+)+\n"))) << version.out;
+
+    // After a switch that takes a value, "--help" is that value: here the search text.
+    dir.Write("a.txt", "try --help\n");
+    ProgramRun search = Sfgrep(dir, {"-S", "--help", "-O", "U"});
+    EXPECT_EQ(search.status, 0);
+    EXPECT_EQ(search.out, dir / "a.txt (ascii, Unix)\ntry --help\n\n"
+                              "----1 match(es) found in 1 file(s). 1 file(s) searched----\n");
+}
+
+TEST(Sfgrep, AFileOrFolderThatCouldNotBeReadMakesTheExitStatus2EvenWithMatches)
+{
+    TempDir dir;
+    dir.Write("a.txt", "abc\n");
+    ASSERT_EQ(symlink("nowhere", (dir / "dangling.lnk").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.fifo").c_str(), 0600), 0);
+    struct Case {
+        Args arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"-S", "abc", "-F", "a.txt"}, 0},
+        {{"-S", "zzz", "-F", "a.txt"}, 1},
+        {{"-S", "abc", "-F", "a.txt;*.lnk"}, 2},  // cannot be opened
+        {{"-S", "abc", "-F", "a.txt;*.fifo"}, 2},  // its format cannot be examined
+        {{"-S", "abc", "-F", "*.lnk", "-O", "O"}, 2},  // the text seek cannot open it
+        {{"-S", "zzz", "-P", "missing"}, 2},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = Sfgrep(dir, c.arguments);
+        std::string shown;
+        for (const auto& a : c.arguments)
+            shown += a + " ";
+        EXPECT_EQ(run.status, c.status) << shown << run.err;
+    }
+    if (geteuid() != 0) {  // the superuser reads every folder
+        dir.Write("locked/b.txt", "abc\n");
+        ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
+        ProgramRun run = Sfgrep(dir, {"-S", "abc", "-F", "*.txt", "-O", "C"});
+        chmod((dir / "locked").c_str(), 0700);
+        EXPECT_EQ(run.status, 2) << run.out;
     }
 }
 

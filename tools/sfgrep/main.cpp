@@ -1,17 +1,21 @@
 // sfgrep: the search run of Sifton on a terminal. The switches are those of the program's
 // command line: -S search text, -P start directories or files, -F file specs, -O option letters.
 // Entries of the output list go to standard output; messages go to standard error.
-// Exit status: 0 when something was found, 1 when nothing was, 2 when a message about the
-// command line, the search text, the file specs or the regular expression stopped the run.
+// Exit status: 0 when something was found, 1 when nothing was, 2 when a file or folder could
+// not be read or searched, or a message about the command line, the search text, the file specs
+// or the regular expression stopped the run. --help (or -?) and --version answer on standard
+// output; no argument at all shows the usage on standard error.
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "CommandLine.h"
 #include "ConsoleSink.h"
 #include "ErrorReport.h"
 #include "SearchRun.h"
+#include "Usage.h"
 #include "platform/CharTable.h"
 #include "platform/MessagePresenter.h"
 
@@ -41,6 +45,24 @@ int PresentOnStandardError(const MessageRequest& message)
     return DefaultAnswer(message.style);
 }
 
+enum class InfoRequest { None, Help, Version };
+
+// --help, -? or --version where a switch may stand (not as the value of -S, -P, -F or -O).
+InfoRequest FindInfoRequest(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-?") == 0)
+            return InfoRequest::Help;
+        if (std::strcmp(argument, "--version") == 0)
+            return InfoRequest::Version;
+        if ((argument[0] == '-' || argument[0] == '/') && argument[1] && !argument[2] &&
+            std::strchr("SPFOspfo", argument[1]))
+            ++i;  // the switch's value is the next argument
+    }
+    return InfoRequest::None;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -48,6 +70,21 @@ int main(int argc, char** argv)
     SetMessagePresenter(PresentOnStandardError);
     SetCharLocale(".ACP");
     InstallAllocationFailureHandler();
+
+    if (argc < 2) {
+        std::fputs(kSfgrepUsage, stderr);
+        return 2;
+    }
+    switch (FindInfoRequest(argc, argv)) {
+    case InfoRequest::Help:
+        std::fputs(kSfgrepUsage, stdout);
+        return 0;
+    case InfoRequest::Version:
+        std::printf("sfgrep %s\n", SfgrepFileVersion().c_str());
+        return 0;
+    case InfoRequest::None:
+        break;
+    }
 
     Arguments arguments;
     if (!ParseCommandLine(argc - 1, argv + 1, arguments, "sfgrep", "SPFO"))
@@ -66,7 +103,7 @@ int main(int argc, char** argv)
     TSFTextSeek seek(run);
     RunOutcome outcome = run.RunSearch(arguments.request, seek, 0, false);
     std::fflush(stdout);
-    if (outcome == RunOutcome::SearchTextRefused || outcome == RunOutcome::NoFileSpec)
+    if (outcome == RunOutcome::SearchTextRefused || outcome == RunOutcome::NoFileSpec || run.unreadable > 0)
         return 2;
     return seek.totalMatches > 0 ? 0 : 1;
 }
