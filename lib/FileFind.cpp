@@ -25,6 +25,13 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The message names a module and a line as part of its fixed wording, which users and their
+// support know it by; they are no place in this source.
+void ReportNoCurrentDirectory()
+{
+    ReportSysError("Module %s (line %d): could not ascertain the current directory", "lib/Src/Filefind", 197);
+}
+
 }  // namespace
 
 TFileFind::TFileFind(FindCallback callback, void* context, unsigned options, const char* startPath,
@@ -42,13 +49,13 @@ const char* TFileFind::SetStartPath(const char* path)
     if (!given.empty()) {
         if (!FullPathName(given, startPath)) {
             startPath.clear();
-            ReportSysError("Module %s (line %d): could not ascertain the current directory", "lib/Src/Filefind", 197);
+            ReportNoCurrentDirectory();
             return nullptr;
         }
     } else if (startPath.empty()) {
         if (!CurrentDirectory(startPath)) {
             startPath.clear();
-            ReportSysError("Module %s (line %d): could not ascertain the current directory", "lib/Src/Filefind", 197);
+            ReportNoCurrentDirectory();
             return nullptr;
         }
         given = startPath;

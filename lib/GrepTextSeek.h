@@ -128,6 +128,5 @@ private:
     std::size_t (*skipFinder)(void*, const char*, std::size_t) = nullptr;  // for the current file, or null
     LiteralScanner plainScanner;                 // finds the plain search string, in lines and in bulk
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
-    std::string foldedSearch;          // the search string upper-cased, for ignore-case comparison
     std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking
 };

@@ -120,11 +120,9 @@ LineReader::Fill LineReader::Refill(int fd, std::size_t need)
     if (buffer.size() < capacity)
         buffer.resize(capacity);
     std::size_t room = std::min(blockSize, buffer.size() - 1 - kPadding - end);
-    ssize_t got;
-    do {
-        got = fileOffset < 0 ? read(fd, buffer.data() + end, room)
-                             : pread(fd, buffer.data() + end, room, fileOffset);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = RetryInterrupted([&] {
+        return fileOffset < 0 ? read(fd, buffer.data() + end, room) : pread(fd, buffer.data() + end, room, fileOffset);
+    });
     if (got < 0) {
         failed = true;
         return Fill::Failed;

@@ -259,10 +259,7 @@ TextFormat AscertainFormat(int fd, const char* fileName, char* message, int mess
     block.size = -1;
     // Reading at an offset leaves the file position as it was. One read: a file that gives
     // fewer bytes than asked for has no more.
-    ssize_t got;
-    do {
-        got = pread(fd, block.data, kFormatProbeSize, 0);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = RetryInterrupted([&] { return pread(fd, block.data, kFormatProbeSize, 0); });
     if (got < 0) {
         if (message)
             FormatSysError(message, messageSize, "*** Could not %s the file \"%s\" to find its format",

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FullPath.h"
+#include "platform/SysIO.h"
+
 namespace {
 
 constexpr std::size_t kBlockSize = 16384;
@@ -21,14 +24,6 @@ int Injected(AtomicWriteStep step, std::size_t written)
     return Fault() ? Fault()(step, written) : 0;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 int WriteAll(int fd, std::string_view bytes)
 {
     std::size_t done = 0;
@@ -36,12 +31,9 @@ int WriteAll(int fd, std::string_view bytes)
         if (int injected = Injected(AtomicWriteStep::Write, done))
             return injected;
         std::size_t block = std::min(kBlockSize, bytes.size() - done);
-        ssize_t n = write(fd, bytes.data() + done, block);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        ssize_t n = RetryInterrupted([&] { return write(fd, bytes.data() + done, block); });
+        if (n < 0)
             return errno;
-        }
         done += static_cast<std::size_t>(n);
     }
     return 0;

@@ -5,6 +5,14 @@
 #include <unistd.h>
 #include <vector>
 
+std::string FolderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool CurrentDirectory(std::string& directory)
 {
     std::string buffer(256, '\0');

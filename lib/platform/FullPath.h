@@ -13,3 +13,7 @@ bool CurrentDirectory(std::string& directory);
 
 // False (errno set) when the path is relative and the current directory cannot be found out.
 bool FullPathName(const std::string& path, std::string& full);
+
+// The folder part of a path, up to its last '/': "." for a bare name, "/" for a name in the
+// root folder.
+std::string FolderOf(const std::string& path);

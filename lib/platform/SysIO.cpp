@@ -8,12 +8,9 @@ bool WriteFully(int fd, const void* buffer, std::size_t size)
 {
     const auto* p = static_cast<const char*>(buffer);
     while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        ssize_t n = RetryInterrupted([&] { return write(fd, p, size); });
+        if (n < 0)
             return false;
-        }
         if (n == 0) {
             errno = EIO;
             return false;

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "platform/AtomicFileWrite.h"
+#include "platform/FullPath.h"
 #include "platform/MessagePresenter.h"
+#include "platform/SysIO.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryText.h"
 
@@ -49,12 +51,6 @@ long SaveErrorCode(int error)
     }
 }
 
-std::string FolderOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 // Creates the folder and its parents (private to the user). Returns 0 or an errno.
 int MakeFolders(const std::string& folder)
 {
@@ -79,12 +75,8 @@ public:
             error = errno;
             return;
         }
-        while (flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error = errno;
-                break;
-            }
-        }
+        if (RetryInterrupted([&] { return flock(fd, LOCK_EX); }) != 0)
+            error = errno;
     }
     ~FileLock()
     {
@@ -104,14 +96,11 @@ bool ReadAll(int fd, std::string& bytes)
 {
     char block[16384];
     for (;;) {
-        ssize_t n = read(fd, block, sizeof block);
+        ssize_t n = RetryInterrupted([&] { return read(fd, block, sizeof block); });
         if (n == 0)
             return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0)
             return false;
-        }
         bytes.append(block, static_cast<std::size_t>(n));
     }
 }

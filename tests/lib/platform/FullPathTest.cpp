@@ -67,3 +67,23 @@ TEST_F(FullPath, HasNoLengthLimit)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FolderOf, IsThePathUpToItsLastSlash)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"user.reg", "."},
+        {"/user.reg", "/"},
+        {"/", "/"},
+        {"/home/u/.config/user.reg", "/home/u/.config"},
+        {"conf/user.reg", "conf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+}
+
+}  // namespace
