@@ -6,6 +6,7 @@
 
 #include "GrepTextSeek.h"
 #include "LineIO.h"
+#include "LineReaderBlockSize.h"
 #include "MessageRecorder.h"
 #include "TempDir.h"
 #include "TextFormat.h"
@@ -313,7 +314,7 @@ TEST_F(TextSeekTest, MessagesForMissingStringsAndUnknownFormats)
     EXPECT_EQ(seek.Search(dir.Write("g.txt", "axa\n").c_str(), nullptr, KeepOptions), 1);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
         "TGrepTextSeek::Search: the file format should have been ascertained by now. Please inform Marrowby"}));
-    EXPECT_EQ(seek.format, 0x18);
+    EXPECT_EQ(seek.format, tf::Ascii | tf::Unix);
 }
 
 TEST_F(TextSeekTest, ARegularExpressionThatDoesNotCompileIsRefused)
@@ -338,9 +339,9 @@ TEST_F(TextSeekTest, ChangedOptionsPrepareTheStoredStringAgain)
     RecordingSeek seek;
     seek.SetSearchString("A.C");
     std::string path = dir.Write("f.txt", "abc A.C\n");
-    seek.format = 0x18;
+    seek.format = tf::Ascii | tf::Unix;
     EXPECT_EQ(seek.Search(path.c_str(), nullptr, 0), 1);
-    seek.format = 0x18;
+    seek.format = tf::Ascii | tf::Unix;
     EXPECT_EQ(seek.Search(path.c_str(), nullptr, RegExpr | IgnoreCase), 2);
 }
 
@@ -419,8 +420,7 @@ TEST(TextSeekBulk, ReportsExactlyWhatLineByLineReadingReports)
     const std::size_t blockSizes[] = {7, 4096, 0};
     std::size_t reportsCompared = 0;
     for (std::size_t block : blockSizes) {
-        std::size_t previous = LineReaderBlockSize();
-        SetLineReaderBlockSize(block);
+        ScopedLineReaderBlockSize blockSize(block);
         for (const auto& [options, search] : searches) {
             RecordingSeek bulk;
             bulk.options = options;
@@ -447,7 +447,6 @@ TEST(TextSeekBulk, ReportsExactlyWhatLineByLineReadingReports)
             EXPECT_EQ(bulk.totalMatches, lineByLine.totalMatches);
             EXPECT_EQ(bulk.progress, lineByLine.progress) << "options " << options << ", block " << block;
         }
-        SetLineReaderBlockSize(previous);
     }
     EXPECT_GT(reportsCompared, 10000u);
 }
