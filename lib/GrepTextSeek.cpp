@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
@@ -50,9 +52,34 @@ bool MatchFolded(TGrepTextSeek* self, unsigned char last, const unsigned char* a
     return true;
 }
 
+std::int64_t MonotonicMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool IsRegexBlank(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The offset of the first carriage return or 0 byte in `size` bytes, or `size`.
+std::size_t FindReturnOrZero(const char* text, std::size_t size)
+{
+    std::size_t i = 0;
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i zeros = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, returns), _mm_cmpeq_epi8(bytes, zeros))));
+        if (mask)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    for (; i < size; ++i)
+        if (text[i] == '\r' || text[i] == '\0')
+            return i;
+    return size;
 }
 
 }  // namespace
@@ -79,6 +106,11 @@ std::size_t TGrepTextSeek::FindRegexCandidate(void* context, const char* text, s
             first = std::min(first, literal.Find(reinterpret_cast<const unsigned char*>(text), first));
         return first;
     }
+    // A line ends at its first 0 byte and loses the carriage returns before its line feed, where
+    // '$' matches; in the stretch it does not. The search stops before the first such byte, and
+    // the line that holds it is read on its own.
+    if (self->regexMayAnchorAtEnd)
+        size = FindReturnOrZero(text, size);
     regoff_t found = re_search(&self->pattern, text, static_cast<regoff_t>(size), 0, static_cast<regoff_t>(size), nullptr);
     if (found == -1)
         return size;
@@ -196,8 +228,11 @@ const char* TGrepTextSeek::PrepareSearchString()
             return nullptr;
         }
         // A match inside one line is also a match in the text around it, unless the pattern
-        // anchors at the start or the end of the whole text (\` and \').
-        regexFindsAcrossLines = !std::strstr(searchString, "\\`") && !std::strstr(searchString, "\\'");
+        // anchors at the start or the end of the whole text (\` and \'). Back-references can make
+        // a search take time that grows steeply with the text's length: they search line by line.
+        regexMayBeSlow = HoldsBackReference(searchString);
+        regexScansInBulk = !std::strstr(searchString, "\\`") && !std::strstr(searchString, "\\'") && !regexMayBeSlow;
+        regexMayAnchorAtEnd = std::strchr(searchString, '$') != nullptr;
         requiredLiterals.clear();
         for (std::string& literal : RequiredLiterals(searchString))
             requiredLiterals.emplace_back(std::move(literal), options & IgnoreCase);
@@ -276,6 +311,7 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
     }
     if (!(format & tf::Unsearchable)) {
         stopRequested = false;
+        progressTime = MonotonicMilliseconds();
         if (lineBuffer.empty()) {
             try {
                 lineBuffer.resize(kLineBufferBytes);
@@ -293,7 +329,7 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
         readLine = (format & tf::Unicode) ? ReadUnicodeLine : ReadTextLine;
         skipFinder = nullptr;
         if (!(options & AllLines) && readLine == ReadTextLine)
-            skipFinder = (options & RegExpr) ? (regexFindsAcrossLines ? FindRegexCandidate : nullptr)
+            skipFinder = (options & RegExpr) ? (regexScansInBulk ? FindRegexCandidate : nullptr)
                                              : FindPlainCandidate;
         if (options & RegExpr) {
             if (RegexLoop() < 0) {
@@ -369,9 +405,11 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
         p += plainScanner.Find(s + p, length - p);
         if (p > lastStart)
             break;
-        if (std::memchr(s + nulChecked, 0, p - nulChecked))
+        // The bytes up to the candidate's end hold no 0 byte: a candidate equals the search string.
+        // After a rejected candidate the next one may begin inside it, before nulChecked.
+        if (p > nulChecked && std::memchr(s + nulChecked, 0, p - nulChecked))
             break;
-        nulChecked = p + n;
+        nulChecked = std::max(nulChecked, p + n);
         if (wholeWord) {
             bool wordBefore = p > 0 && p != previousEnd && IsWordByte(s[p - 1]);
             bool wordAfter = p + n < length && IsWordByte(s[p + n]);
@@ -410,11 +448,25 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
     return matches;
 }
 
+// Progress is shown every 256 lines; with a pattern that can take long over one line, also
+// after any line once a while has passed since it was last shown, so that a stop request is
+// seen in time.
+bool TGrepTextSeek::ProgressDue(const LineCursor& cursor, bool progressAtZero) const
+{
+    if (cursor.progressShown == cursor.count || (cursor.count == 0 && !progressAtZero))
+        return false;
+    if (cursor.count % 256 == 0)
+        return true;
+    return regexMayBeSlow && (options & RegExpr) && MonotonicMilliseconds() - progressTime >= slowProgressInterval;
+}
+
 char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
 {
     for (;;) {
-        if (cursor.count % 256 == 0 && (progressAtZero || cursor.count > 0) && cursor.progressShown != cursor.count) {
+        if (ProgressDue(cursor, progressAtZero)) {
             cursor.progressShown = cursor.count;
+            if (regexMayBeSlow)
+                progressTime = MonotonicMilliseconds();
             ShowProgress(cursor.count);
             if (stopRequested)
                 return nullptr;

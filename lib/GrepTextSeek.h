@@ -92,6 +92,9 @@ public:
     // The first bytes of the file as the owner's format check read them, or null; the next
     // Search starts reading from them and clears the pointer.
     const FormatProbe* probe = nullptr;
+    // With back-references one line can take long: progress is then also shown after any line
+    // once this many milliseconds have passed since it was last shown.
+    std::int64_t slowProgressInterval = 100;
 
     // Adds a name to fileList and returns its index.
     int AddFileName(const char* name);
@@ -111,6 +114,7 @@ private:
     // The next line, or null at the end of the file or when a stop was requested at a progress
     // point (every 256 lines; with `progressAtZero` also before the first line).
     char* NextLine(LineCursor& cursor, bool progressAtZero);
+    bool ProgressDue(const LineCursor& cursor, bool progressAtZero) const;
     void ReleaseSearchString();
     const char* PrepareSearchString();
     bool PlainLoop();
@@ -124,7 +128,12 @@ private:
     static std::size_t FindRegexCandidate(void* context, const char* text, std::size_t size);
 
     bool patternCompiled = false;
-    bool regexFindsAcrossLines = false;      // a match in a stretch of lines bounds the matches of each
+    // A match in a stretch of lines bounds the matches of each line, and searching many lines at
+    // once costs no more than searching them one by one: no text anchors, no back-references.
+    bool regexScansInBulk = false;
+    bool regexMayAnchorAtEnd = false;        // the pattern holds a '$'
+    bool regexMayBeSlow = false;             // back-references: one line can take long
+    std::int64_t progressTime = 0;           // when progress was last shown (for slow patterns)
     std::size_t (*skipFinder)(void*, const char*, std::size_t) = nullptr;  // for the current file, or null
     LiteralScanner plainScanner;                 // finds the plain search string, in lines and in bulk
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds

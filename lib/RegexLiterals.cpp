@@ -101,3 +101,11 @@ std::vector<std::string> RequiredLiterals(const char* pattern)
     literals.push_back(literal);
     return literals;
 }
+
+bool HoldsBackReference(const char* pattern)
+{
+    for (const char* p = std::strchr(pattern, '\\'); p; p = std::strchr(p + 1, '\\'))
+        if (p[1] >= '1' && p[1] <= '9')
+            return true;
+    return false;
+}

@@ -8,3 +8,7 @@
 #include <vector>
 
 std::vector<std::string> RequiredLiterals(const char* pattern);
+
+// Whether the pattern may refer back to a group (\1 to \9). Any backslash followed by such a
+// digit counts, also one that an escaped backslash makes literal.
+bool HoldsBackReference(const char* pattern);

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ErrorReport.h"
 #include "TextFormat.h"
 #include "platform/MessagePresenter.h"
+#include "platform/SysIO.h"
 
 namespace {
 
@@ -15,6 +17,22 @@ constexpr std::size_t kWorkBufferSize = 8320;
 constexpr int kMessageRoom = 8191;
 
 const char kAbortLine[] = "*********** USER ABORTED SEARCH ! ***********";
+
+// Opens `path` for reading into `fd`. True when it is something other than a regular file (a
+// device, a fifo, a socket), which is never read without its format check: the file is then
+// closed again and `fd` is -1.
+bool OpensAsOtherThanFile(const char* path, int& fd)
+{
+    fd = OpenForReading(path);
+    struct stat status {};
+    bool known = fd >= 0 ? fstat(fd, &status) == 0 : stat(path, &status) == 0;  // a socket does not open
+    if (!known || S_ISREG(status.st_mode))
+        return false;
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+    return true;
+}
 
 }  // namespace
 
@@ -140,10 +158,14 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
     int fd = -1;
     char* message = workBuffer.data() + 1;
     message[0] = '\0';
-    if ((runOptions & AsciiOnly) && !host.ReplaceWindowShowing())
+    if ((runOptions & AsciiOnly) && !host.ReplaceWindowShowing() && !OpensAsOtherThanFile(result->path, fd)) {
+        // The seek reads the file from its start; it opens the file itself when it could not be
+        // opened here, and reports why not.
         format = tf::Ascii;
-    else
+        probe.size = -1;
+    } else {
         format = OpenAndAscertainFormat(result->path, message, kMessageRoom, &fd, 0, &probe);
+    }
 
     if ((format & tf::Unsearchable) || static_cast<std::int16_t>(format) <= 0) {
         if (fd >= 0)

@@ -121,9 +121,12 @@ char* TToken::LocateToken(int index, char*& end)
             return nullptr;
         p = pos;
     } else {
-        // `first` is the index of the token that starts at `p`.
-        int first = index < taken ? 0 : taken;
-        p = index < taken ? source : pos;
+        // `first` is the index of the token that starts at `p`. At the end of the line `pos` does
+        // not tell whether an empty last token is still to come (after a final delimiter) or was
+        // taken already: counting starts from the beginning then.
+        bool fromStart = index < taken || AtLineEnd(pos);
+        int first = fromStart ? 0 : taken;
+        p = fromStart ? source : pos;
         for (int i = first; i < index; ++i) {
             p = SkipToken(p);
             if (AtLineEnd(p)) {

@@ -10,6 +10,7 @@
 #include "MessageRecorder.h"
 #include "TempDir.h"
 #include "TextFormat.h"
+#include "RegexLiterals.h"
 #include "platform/CharTable.h"
 
 namespace {
@@ -116,6 +117,10 @@ TEST_F(TextSeekTest, MatchesAndMarksLinesLeftToRight)
         {".x", WholeWord, ".x.x", 2, "[.x][.x]"},
         {"x", 0, "a\0x"s, 0, ""},
         {"ab", 0, "xa", 0, ""},
+        // a rejected candidate overlaps the next one
+        {"00", WholeWord, "price 1000 or 00", 1, "price 1000 or [00]"},
+        {"aba", WholeWord, "ababa aba", 1, "ababa [aba]"},
+        {"aa", WholeWord, "aaa aa", 1, "aaa [aa]"},
         // regular expressions
         {"a\\(b\\|c\\)d", RegExpr, "abd acd aed", 2, "[abd] [acd] aed"},
         {"a(b|c)d", RegExpr, "abd a(b|c)d", 1, "abd [a(b|c)d]"},
@@ -449,6 +454,95 @@ TEST(TextSeekBulk, ReportsExactlyWhatLineByLineReadingReports)
         }
     }
     EXPECT_GT(reportsCompared, 10000u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+// A seek over a file taken as 8-bit text without a format check, so that lines may hold 0 bytes.
+struct AsciiRun {
+    AsciiRun(const std::string& path, const char* search, std::uint32_t options)
+    {
+        seek.options = options;
+        seek.SetSearchString(search);
+        seek.format = tf::Ascii;
+        seek.Search(path.c_str(), nullptr, KeepOptions);
+        for (const Seen& s : seek.seen)
+            if (s.matchCount > 0)
+                reports.push_back(std::to_string(s.lineNo) + ":" + std::to_string(s.matchCount) + ":" + s.text);
+    }
+    RecordingSeek seek;
+    std::vector<std::string> reports;
+};
+
+// Carriage returns before a line end and 0 bytes inside a line are not part of the line: '$'
+// matches before them when lines are passed over in bulk just as when they are read one by one.
+TEST(TextSeekBulk, LineEndsAndZeroBytesMatchAsInLineByLineReading)
+{
+    const struct {
+        const char* pattern;
+        std::string text;
+        int matches;
+    } cases[] = {
+        {"\\(foo\\|bar\\)$", "call foo\r\nx bar\r\n"s, 2},
+        {"\\(foo\\|bar\\)$", "call foo\r\r\r\nx\nx bar\0tail\n"s, 2},
+        {"\\(o\\|r\\)$", std::string(300, '\n') + "foo\r\n" + std::string(300, '\n') + "bar\0\n"s, 2},
+        {"\\(o\\|r\\)\\>", "foo\0x\nbar\r\n"s, 2},
+        {"\\bx\\|\\By", "x\0\nay\r\n"s, 2},
+        {"^\\(x\\|y\\)", "\0x\ny\r\n"s, 1},
+        {"\\(x\\|y\\)\\'", "x\r\ny"s, 2},
+        {"\\`\\(x\\|y\\)", "ax\nx"s, 1},
+        {"[^a]*$", "a\r\n\0\n"s, 1},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::string path = dir.Write("f.txt", c.text);
+        for (std::uint32_t options : {0u + RegExpr, 0u + (RegExpr | WholeWord), 0u + (RegExpr | IgnoreCase)}) {
+            AsciiRun bulk(path, c.pattern, options);
+            AsciiRun lineByLine(path, c.pattern, options | AllLines);
+            EXPECT_EQ(bulk.reports, lineByLine.reports) << c.pattern << ", options " << options;
+            if (options != (RegExpr | WholeWord)) {
+                EXPECT_EQ(bulk.seek.totalMatches, c.matches) << c.pattern << ", options " << options;
+            }
+        }
+    }
+}
+
+// Back-references can take long over one line: the search never looks at more than one line at
+// a time, and with such a pattern progress is shown (and a stop request seen) after any line once
+// the interval has passed, not only every 256 lines.
+TEST(TextSeekBulk, BackReferencesSearchLineByLineAndStopBetweenLines)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += i == 150 ? "abab\n" : "ab\n";
+    std::string path = dir.Write("f.txt", text);
+    for (const char* pattern : {"\\(ab\\)\\1", "\\(ab\\)ab"}) {
+        RecordingSeek seek;
+        seek.options = RegExpr;
+        seek.SetSearchString(pattern);
+        seek.slowProgressInterval = 0;
+        seek.Run(path);
+        ASSERT_EQ(seek.seen.size(), 1u) << pattern;
+        EXPECT_EQ(seek.seen[0].lineNo, 151);
+        if (HoldsBackReference(pattern)) {
+            EXPECT_EQ(seek.progress.size(), 300u) << "a progress point after each line";
+        } else {
+            EXPECT_EQ(seek.progress, (std::vector<int>{256})) << "lines are passed over in bulk";
+        }
+    }
+    RecordingSeek stopped;
+    stopped.options = RegExpr;
+    stopped.SetSearchString("\\(ab\\)\\1");
+    stopped.slowProgressInterval = 0;
+    stopped.stopAt = 3;
+    stopped.Run(path);
+    EXPECT_EQ(stopped.progress, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(stopped.seen.empty());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 #include "MessageRecorder.h"
@@ -162,6 +165,37 @@ TEST_F(SearchRunTest, AsciiOnlySkipsTheFormatCheck)
     std::string bin = dir.Write("b.dat", "\x01x\x02\n");
     Run("x", "*", bin, AsciiOnly);
     EXPECT_EQ(entries().front(), "L:" + bin);
+}
+
+// Devices, fifos and sockets never pass for text: with or without the format check each gets
+// the same error line, and nothing reads them (a link to /dev/zero would never end).
+TEST_F(SearchRunTest, AsciiOnlyNeverReadsDevicesFifosOrSockets)
+{
+    ASSERT_EQ(symlink("/dev/zero", (dir / "zero.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = dir / "sock.txt";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    dir.Write("text.txt", "needle\n");
+
+    auto errors = [this] {
+        Entries lines;
+        for (const std::string& entry : entries())
+            if (entry[0] == 'E')
+                lines.push_back(entry);
+        return lines;
+    };
+    Run("needle", "*", dir.Path());
+    Entries checked = errors();
+    EXPECT_EQ(checked.size(), 3u);
+    Run("needle", "*", dir.Path(), AsciiOnly);
+    EXPECT_EQ(errors(), checked);
+    EXPECT_EQ(seek.totalMatches, 1);
+    close(listener);
 }
 
 TEST_F(SearchRunTest, ASecondStartDuringTheRunStopsIt)

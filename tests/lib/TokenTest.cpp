@@ -99,6 +99,35 @@ TEST(Token, AnExplicitIndexFindsAnEmptyLastTokenButNothingBeyond)
     EXPECT_EQ(boxes.Count(), 1u);
 }
 
+// Asking for the tokens by index one after the other gives what a fresh splitter gives for each
+// index: an empty last token after a final delimiter comes once, and then nothing.
+TEST(Token, IndexAfterTheLastTokenFindsNothingWhateverWasAskedBefore)
+{
+    MessageRecorder boxes;
+    const struct {
+        char quote;
+        const char* line;
+    } cases[] = {{0, "a;b;"}, {'"', " \"x;"}, {0, ";"}, {0, "a;;"}, {'"', "\"a\";\"b;"}};
+    for (const auto& c : cases) {
+        std::string line = c.line;
+        TToken walking(';', c.quote, false, 0, nullptr, true);
+        walking.SetSource(line.c_str());
+        for (int i = 0; i < 6; ++i) {
+            char walked[16];
+            char fresh[16];
+            TToken once(';', c.quote, false, 0, nullptr, true);
+            once.SetSource(line.c_str());
+            const char* expected = once.CopyToken(fresh, sizeof fresh, i);
+            const char* got = walking.CopyToken(walked, sizeof walked, i);
+            ASSERT_EQ(got == nullptr, expected == nullptr) << "'" << c.line << "' index " << i;
+            if (got) {
+                EXPECT_STREQ(walked, fresh) << "'" << c.line << "' index " << i;
+            }
+        }
+    }
+    EXPECT_GT(boxes.Count(), 0u);
+}
+
 TEST(Token, EachRefusalIsShownAndTheSplitterStaysUsable)
 {
     MessageRecorder boxes;

@@ -8,7 +8,8 @@
 #include "TempDir.h"
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workingDir, const std::vector<std::string>& environment)
+                      const std::string& workingDir, const std::vector<std::string>& environment,
+                      const char* standardOutput)
 {
     TempDir capture;
     const std::string path = std::string(SIFTON_BUILD_DIR) + "/" + program;
@@ -21,7 +22,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         if (chdir(workingDir.c_str()) != 0)
             _exit(126);
         dup2(open("/dev/null", O_RDONLY), 0);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        dup2(standardOutput ? open(standardOutput, O_WRONLY) : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(path.c_str()));

@@ -12,5 +12,7 @@ struct ProgramRun {
 
 // Runs `program` (a file name in the build directory) with `arguments` in the folder
 // `workingDir`, with the extra environment `environment` ("NAME=value"), standard input empty.
+// With `standardOutput` the program writes its standard output to that file, not collected.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workingDir, const std::vector<std::string>& environment = {});
+                      const std::string& workingDir, const std::vector<std::string>& environment = {},
+                      const char* standardOutput = nullptr);

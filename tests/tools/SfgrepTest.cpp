@@ -205,6 +205,19 @@ TEST(Sfgrep, NamesWithBlanksQuotesAndSemicolonsInsideAFolder)
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), dir / "odd names/it's \"x\"; y.txt (ascii, Unix)");
 }
 
+// As grep does: output that cannot be written is an error, with the system's description.
+TEST(Sfgrep, AFailedWriteToStandardOutputIsReportedWithStatus2)
+{
+    TempDir dir;
+    dir.Write("a.txt", "abc\n");
+    dir.Write("many.txt", std::string(200000, 'x') + "\nabc\n");
+    for (const char* spec : {"a.txt", "*"}) {
+        ProgramRun run = RunProgram("sfgrep", {"-S", "abc", "-F", spec}, dir.Path(), {}, "/dev/full");
+        EXPECT_EQ(run.status, 2) << spec;
+        EXPECT_EQ(run.err, "sfgrep: write error: No space left on device\n") << spec;
+    }
+}
+
 TEST(Sfgrep, NeverColoursIntoAPipe)
 {
     TempDir dir;

@@ -1,5 +1,6 @@
 #include "ConsoleSink.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -26,13 +27,15 @@ ConsoleSink::~ConsoleSink()
 void ConsoleSink::AddEntry(const char* text, std::unique_ptr<TSFListData> data)
 {
     ++entries;
+    if (writeError)
+        return;
     if (colour) {
         WriteColoured(text, data.get());
         return;
     }
     PlainEntryText(text, data.get(), showLineNos, line);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    Write();
 }
 
 void ConsoleSink::WriteColoured(const char* text, const TSFListData* data)
@@ -66,5 +69,25 @@ void ConsoleSink::WriteColoured(const char* text, const TSFListData* data)
             line += kReset;
     }
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    Write();
+}
+
+void ConsoleSink::Write()
+{
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), out) == line.size())
+        return;
+    writeError = errno ? errno : EIO;
+    if (run)
+        run->RequestStop();
+}
+
+bool ConsoleSink::Finish()
+{
+    if (std::fflush(out) != 0 && !writeError)
+        writeError = errno ? errno : EIO;
+    if (!writeError)
+        return true;
+    std::fprintf(stderr, "sfgrep: write error: %s\n", std::strerror(writeError));
+    return false;
 }

@@ -18,12 +18,21 @@ public:
     bool Empty() const override { return entries == 0; }
     bool KeepsFileReferences() const override { return false; }
 
+    // A failed write stops `run` (nothing more can be written).
+    void StopOnWriteError(TSearchRun& searchRun) { run = &searchRun; }
+    // Writes out what is still buffered. False when a write failed, after telling so on
+    // standard error with the system's description.
+    bool Finish();
+
 private:
     void WriteColoured(const char* text, const TSFListData* data);
+    void Write();
 
     std::FILE* out;
     bool colour;
     bool showLineNos;
     long entries = 0;
     std::string line;
+    TSearchRun* run = nullptr;
+    int writeError = 0;  // errno of the first failed write
 };

@@ -2,9 +2,9 @@
 // command line: -S search text, -P start directories or files, -F file specs, -O option letters.
 // Entries of the output list go to standard output; messages go to standard error.
 // Exit status: 0 when something was found, 1 when nothing was, 2 when a file or folder could
-// not be read or searched, or a message about the command line, the search text, the file specs
-// or the regular expression stopped the run. --help (or -?) and --version answer on standard
-// output; no argument at all shows the usage on standard error.
+// not be read or searched, standard output could not be written, or a message about the command
+// line, the search text, the file specs or the regular expression stopped the run. --help (or -?)
+// and --version answer on standard output; no argument at all shows the usage on standard error.
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,8 +101,10 @@ int main(int argc, char** argv)
     TSearchHost host;
     TSearchRun run(sink, host);
     TSFTextSeek seek(run);
+    sink.StopOnWriteError(run);
     RunOutcome outcome = run.RunSearch(arguments.request, seek, 0, false);
-    std::fflush(stdout);
+    if (!sink.Finish())
+        return 2;
     if (outcome == RunOutcome::SearchTextRefused || outcome == RunOutcome::NoFileSpec || run.unreadable > 0)
         return 2;
     return seek.totalMatches > 0 ? 0 : 1;
