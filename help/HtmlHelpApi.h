@@ -41,7 +41,10 @@ typedef void* (*HtmlHelpAFunc)(void* caller, const char* file, unsigned int comm
 typedef void* (*HtmlHelpWFunc)(void* caller, const char16_t* file, unsigned int command,
                                std::uintptr_t data);
 
-void* HtmlHelpA(void* caller, const char* file, unsigned int command, std::uintptr_t data);
-void* HtmlHelpW(void* caller, const char16_t* file, unsigned int command, std::uintptr_t data);
+#define HTMLHELP_API __attribute__((visibility("default")))
+
+HTMLHELP_API void* HtmlHelpA(void* caller, const char* file, unsigned int command, std::uintptr_t data);
+HTMLHELP_API void* HtmlHelpW(void* caller, const char16_t* file, unsigned int command,
+                             std::uintptr_t data);
 
 }  // extern "C"

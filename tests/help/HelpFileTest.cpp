@@ -143,12 +143,15 @@ TEST(HelpStorage, FilesThatAreNotHelpFilesAreRefusedWithTheirReason)
     }
 }
 
-TEST(HelpStorage, ACutShortHelpFileFailsItsReadsWithoutCrashing)
+TEST(HelpStorage, ACutShortHelpFileNeverPassesOffMissingDataAsTopics)
 {
     ItssLibrary itss;
     ASSERT_TRUE(itss.Loaded());
     std::string whole = ReadFileBytes(BuiltHelpFile());
     ASSERT_GT(whole.size(), 4096u);
+    ItssStorage* intact = itss.open(BuiltHelpFile().c_str());
+    ASSERT_NE(intact, nullptr);
+    std::vector<std::string> objects = itss.ObjectPaths(intact);
     TempDir dir;
     for (std::size_t keep : {std::size_t(16), std::size_t(100), std::size_t(600), whole.size() / 4,
                              whole.size() / 2, whole.size() - 512, whole.size() - 1}) {
@@ -156,20 +159,18 @@ TEST(HelpStorage, ACutShortHelpFileFailsItsReadsWithoutCrashing)
         ItssStorage* storage = itss.open(path.c_str());
         if (!storage)
             continue;
-        for (const std::string& object : itss.ObjectPaths(storage)) {
-            long long size = itss.size(storage, object.c_str());
-            std::string data(static_cast<std::size_t>(std::min(size, 1ll << 24)), '\0');
-            long long got = itss.read(storage, object.c_str(), data.data(), 0, data.size());
-            EXPECT_TRUE(got == size || (got == -1 && errno == EIO)) << keep << " " << object;
-        }
         int readable = 0;
-        for (const HelpTopic& topic : programTopics)
-            readable += itss.ReadObject(storage, TopicObjectPath(topic.file)).has_value();
-        if (keep <= whole.size() / 4) {
-            EXPECT_LT(readable, static_cast<int>(programTopics.size())) << "cut at " << keep;
+        for (const std::string& object : objects) {
+            std::optional<std::string> data = itss.ReadObject(storage, object);
+            if (data) {
+                EXPECT_EQ(*data, itss.ReadObject(intact, object)) << object << ", file cut at " << keep;
+                readable += object.starts_with("/HTML_Files/");
+            }
         }
+        EXPECT_EQ(readable, 0) << "the topics and pictures lie in the file's last part; cut at " << keep;
         itss.close(storage);
     }
+    itss.close(intact);
 }
 
 }  // namespace

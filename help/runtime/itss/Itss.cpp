@@ -10,6 +10,9 @@
 
 struct ItssStorage {
     chmFile* file = nullptr;
+    // False when the stream that holds the compressed objects is cut short. The decompressor
+    // fills what is missing with zeros and calls that a success, so such reads are refused.
+    bool compressedIntact = true;
 };
 
 namespace {
@@ -32,6 +35,19 @@ bool Resolve(ItssStorage* storage, const char* objectPath, chmUnitInfo& unit)
     if (!storage || !objectPath || std::strlen(objectPath) > CHM_MAX_PATHLEN)
         return false;
     return chm_resolve_object(storage->file, objectPath, &unit) == CHM_RESOLVE_SUCCESS;
+}
+
+// Every uncompressed object must end inside the file; a cut-short file fails that test for
+// the objects that lie beyond the cut, among them the compressed stream itself.
+int CheckExtent(chmFile* file, chmUnitInfo* unit, void* context)
+{
+    if (unit->space != CHM_UNCOMPRESSED || unit->length == 0)
+        return CHM_ENUMERATOR_CONTINUE;
+    unsigned char last = 0;
+    if (chm_retrieve_object(file, unit, &last, unit->length - 1, 1) != 1 &&
+        std::strncmp(unit->path, "::DataSpace/Storage/MSCompressed/", 33) == 0)
+        static_cast<ItssStorage*>(context)->compressedIntact = false;
+    return CHM_ENUMERATOR_CONTINUE;
 }
 
 struct EnumerateState {
@@ -65,7 +81,9 @@ ItssStorage* ItssOpen(const char* path)
         errno = EINVAL;
         return nullptr;
     }
-    return new ItssStorage{file};
+    auto* storage = new ItssStorage{file};
+    chm_enumerate(file, CHM_ENUMERATE_ALL, CheckExtent, storage);
+    return storage;
 }
 
 void ItssClose(ItssStorage* storage)
@@ -96,6 +114,10 @@ long long ItssRead(ItssStorage* storage, const char* objectPath, void* buffer,
     }
     if (offset >= unit.length || length == 0)
         return 0;
+    if (unit.space == CHM_COMPRESSED && !storage->compressedIntact) {
+        errno = EIO;
+        return -1;
+    }
     unsigned long long wanted = std::min<unsigned long long>(length, unit.length - offset);
     // chmlib returns what it could decode; anything short of the object's own extent means
     // the file's data is missing or damaged.

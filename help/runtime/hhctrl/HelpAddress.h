@@ -1,0 +1,13 @@
+#pragma once
+// An address of HTML Help, "FILE.chm::/HTML_Files\TOPIC.htm#anchor", taken apart.
+
+#include <string>
+
+struct HelpAddress {
+    std::string file;    // the help file as given ("Sifton.chm", "/opt/sifton/bin/Sifton.chm")
+    std::string topic;   // "/HTML_Files/TOPIC.htm" with forward slashes; empty: the default topic
+    std::string anchor;  // the part after '#', without it
+};
+
+// Also takes the prefixes "mk:@MSITStore:" and "ms-its:". False for an address without a file.
+bool ParseHelpAddress(const std::string& address, HelpAddress& parsed);
