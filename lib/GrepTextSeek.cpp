@@ -121,9 +121,12 @@ char* StripMarkers(const char* line, char* out)
 {
     char* to = out ? out : const_cast<char*>(line);
     char* start = to;
-    for (const char* from = line; *from; ++from)
-        if (static_cast<unsigned char>(*from) > 4)
-            *to++ = *from;
+    TMarkedTextReader reader(line);
+    TMarkedPiece piece;
+    while (reader.Next(piece)) {
+        std::memmove(to, piece.text.data(), piece.text.size());
+        to += piece.text.size();
+    }
     *to = '\0';
     return start;
 }
@@ -362,7 +365,22 @@ bool TGrepTextSeek::ReportScannedLine(const char* text, std::size_t length, int 
     TSeekReport report;
     if (text && length > kLongestReportedLine) {
         const_cast<char*>(text)[kMaxLineLength] = '\0';
+        length = kMaxLineLength;
         report.truncated = true;
+    }
+    if (text) {
+        // The line's own bytes 1 to 4 are escaped, so that they cannot be taken for markers.
+        std::size_t markers = 0;
+        if (matches > 0)
+            while (markers < markerOffsets.size() && markerOffsets[markers] < length)
+                ++markers;
+        std::size_t low = 0;
+        for (std::size_t i = 0; i < length && text[i]; ++i)
+            low += IsMarkerRangeByte(text[i]);
+        if (low != markers) {
+            EscapeLineBytes(text, strnlen(text, length), markerOffsets.data(), markers, escapedLine);
+            text = escapedLine.c_str();
+        }
     }
     if (matches > 0) {
         ++matchingLines;
@@ -389,6 +407,7 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
     const auto* s = reinterpret_cast<const unsigned char*>(line);
     const std::size_t n = searchLength;
     markedLength = length;
+    markerOffsets.clear();
     if (length < n)
         return 0;
     const std::size_t lastStart = length - n;
@@ -431,9 +450,11 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
         }
         std::memcpy(out + markedLength, s + copied, p - copied);
         markedLength += p - copied;
+        markerOffsets.push_back(static_cast<std::uint32_t>(markedLength));
         out[markedLength++] = kMatchStart;
         std::memcpy(out + markedLength, s + p, n);
         markedLength += n;
+        markerOffsets.push_back(static_cast<std::uint32_t>(markedLength));
         out[markedLength++] = kMatchEnd;
         p += n;
         copied = p;
@@ -533,6 +554,7 @@ bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
 bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool firstFound)
 {
     matches = 0;
+    markerOffsets.clear();
     std::size_t start = 0;
     const bool wholeWord = options & WholeWord;
     while (start < length) {
@@ -576,6 +598,9 @@ bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool fir
         std::memmove(line + s + 1, line + s, e - s);
         line[s] = kMatchStart;
         line[e + 1] = kMatchEnd;
+        // Later matches lie behind these markers, so their offsets stay as they are.
+        markerOffsets.push_back(static_cast<std::uint32_t>(s));
+        markerOffsets.push_back(static_cast<std::uint32_t>(e + 1));
         length += 2;
         start = e + 2;
     }

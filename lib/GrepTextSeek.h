@@ -10,6 +10,7 @@
 
 #include "KeepOptions.h"
 #include "LiteralScanner.h"
+#include "MarkedText.h"
 #include "TextFormat.h"
 
 enum SeekOption : std::uint32_t {
@@ -22,8 +23,6 @@ enum SeekOption : std::uint32_t {
     AllLines = 0x40,     // report every line, also lines without a match
 };
 
-inline constexpr char kMatchStart = 3;
-inline constexpr char kMatchEnd = 4;
 
 // The longest line handed to ReportLine, and the room the line readers are given.
 inline constexpr int kMaxLineLength = 8191;
@@ -34,13 +33,14 @@ struct TSeekReport {
     std::int32_t lineNo = 0;       // 1-based line number in the file (0 in an error report)
     std::int32_t fileIndex = 0;    // index of the file's name in fileList
     std::int32_t matchLineNo = 0;  // ordinal among the file's matching lines, when matchCount > 0
-    const char* text = nullptr;    // the marked line, null for a plain FilenameOnly report, or an error
+    // The line as marked text (MarkedText.h), null for a plain FilenameOnly report, or an error.
+    const char* text = nullptr;
     const char* newText = nullptr; // the rewritten line, from the replace engine
     bool truncated = false;        // the line was cut to 8191 characters
 };
 
-// Copies `line` to `out` leaving out the bytes 1 to 4 (markers and entry kinds); with a null
-// `out` it works in place. Returns the result.
+// Copies marked text to `out` without its markers, the line's own bytes 1 to 4 and a leading
+// kind byte; with a null `out` it works in place. Returns the result.
 char* StripMarkers(const char* line, char* out);
 
 class TGrepTextSeek {
@@ -138,4 +138,6 @@ private:
     LiteralScanner plainScanner;                 // finds the plain search string, in lines and in bulk
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
     std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking
+    std::vector<std::uint32_t> markerOffsets;  // where the current line's marker bytes stand
+    std::string escapedLine;           // a reported line whose own bytes 1 to 4 are escaped
 };

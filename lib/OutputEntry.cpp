@@ -2,27 +2,33 @@
 
 #include <charconv>
 
-void PlainEntryText(const char* entry, const TSFListData* data, bool showLineNos, std::string& out)
+#include "MarkedText.h"
+
+void PlainEntryText(std::string_view entry, const TSFListData* data, bool showLineNos, std::string& out)
 {
     out.clear();
-    if (!entry || !*entry)
+    if (entry.empty())
         return;
     char kind = entry[0];
-    if (showLineNos && (kind == ekMatch || kind == ekReplacement) && data) {
-        char digits[16];
-        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, data->lineNo);
-        out.append(digits, end);
-        out += '\t';
+    std::string_view text = entry.substr(1);
+    if (IsLineEntry(kind)) {
+        if (showLineNos && data) {
+            char digits[16];
+            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, data->lineNo);
+            out.append(digits, end);
+            out += '\t';
+        }
+        AppendUnmarkedText(text, out);
+        return;
     }
     // Runs of text between the bytes 1 to 4 are copied whole.
-    const char* p = entry + 1;
     for (;;) {
-        const char* q = p;
-        while (static_cast<unsigned char>(*q) > 4)
+        std::size_t q = 0;
+        while (q < text.size() && !IsMarkerRangeByte(text[q]))
             ++q;
-        out.append(p, q);
-        if (!*q)
+        out.append(text.substr(0, q));
+        if (q == text.size())
             break;
-        p = q + 1;
+        text.remove_prefix(q + 1);
     }
 }

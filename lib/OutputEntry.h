@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "TextFormat.h"
 
@@ -16,14 +17,19 @@ enum EntryKind : char {
     ekLocation = 6,     // the file's path and, unless plain ascii, its format
 };
 
+// A plain value: the list keeps these in an array beside the entries' texts.
 struct TSFListData {
-    virtual ~TSFListData() = default;
     std::int32_t lineNo = 0;     // 1-based line number in the file
     std::int32_t fileIndex = 0;  // index of the file's name in fileList of the run's text seek
     TextFormat format = 0;       // the file's format at the time of the run
 };
 
+inline bool IsLineEntry(char kind)
+{
+    return kind == ekMatch || kind == ekReplacement;
+}
+
 // The entry as the plain-text output writes it: for match and replacement entries the line
-// number and a tab first (when line numbers are shown), then the text without its kind byte and
-// without the bytes 1 to 4.
-void PlainEntryText(const char* entry, const TSFListData* data, bool showLineNos, std::string& out);
+// number and a tab first (when line numbers are shown), then the text without its kind byte,
+// its markers and any byte 1 to 4.
+void PlainEntryText(std::string_view entry, const TSFListData* data, bool showLineNos, std::string& out);

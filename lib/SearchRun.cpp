@@ -53,7 +53,13 @@ void TSearchRun::AddLine(const char* text, EntryKind kind)
 {
     entryText.assign(1, kind);
     entryText += text;
-    sink.AddEntry(entryText.c_str(), nullptr);
+    sink.AddEntry(entryText, nullptr);
+}
+
+void TSearchRun::Dispatch(TSearchHost::DispatchPoint point)
+{
+    sink.PublishEntries();
+    host.DispatchPending(point);
 }
 
 void TSearchRun::RequestStop()
@@ -73,7 +79,7 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
     }
     searchRunning = true;
     sink.ClearEntries();
-    host.DispatchPending(TSearchHost::DispatchPoint::ListCleared);
+    Dispatch(TSearchHost::DispatchPoint::ListCleared);
     host.ShowStopControl(true);
 
     runOptions = request.options;
@@ -137,6 +143,7 @@ RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
     workBuffer[0] = ekNotice;
     seek.FormatSummary(workBuffer.data() + 1, fileFinder.count);
     sink.AddEntry(workBuffer.data(), nullptr);
+    sink.PublishEntries();
     host.SetStatusText(workBuffer.data() + 1);
     sink.ScrollToEnd();
     if (host.ReplaceWindowShowing())
@@ -150,7 +157,7 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
 {
     if (!result->found) {
         AddLine(result->path, ekError);
-        host.DispatchPending(TSearchHost::DispatchPoint::AfterFile);
+        Dispatch(TSearchHost::DispatchPoint::AfterFile);
         return;
     }
     ShowSearchProgress(0);
@@ -184,7 +191,7 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
                 entryText += result->path;
                 entryText += " is ";
                 entryText += DescribeFormat(format, description);
-                sink.AddEntry(entryText.c_str(), nullptr);
+                sink.AddEntry(entryText, nullptr);
             }
         }
     } else {
@@ -196,7 +203,7 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
     }
     if (!sink.KeepsFileReferences())
         currentSeek->fileList.clear();
-    host.DispatchPending(TSearchHost::DispatchPoint::AfterFile);
+    Dispatch(TSearchHost::DispatchPoint::AfterFile);
 }
 
 const std::string& TSearchRun::LocationText()
@@ -224,16 +231,16 @@ void TSearchRun::AddMatchLines(const TSeekReport& report)
         ShowSearchProgress(0);
         return;
     }
-    auto data = std::make_unique<TSFListData>();
-    data->lineNo = report.lineNo;
-    data->fileIndex = report.fileIndex;
-    data->format = currentSeek->format;
+    TSFListData data;
+    data.lineNo = report.lineNo;
+    data.fileIndex = report.fileIndex;
+    data.format = currentSeek->format;
     if (report.matchLineNo == 1) {
         if (runOptions & FilenameOnly) {
-            sink.AddEntry(LocationText().c_str(), std::move(data));
+            sink.AddEntry(LocationText(), &data);
             return;
         }
-        sink.AddEntry(LocationText().c_str(), nullptr);
+        sink.AddEntry(LocationText(), nullptr);
     }
     if (report.lineNo > maxLineNo)
         maxLineNo = report.lineNo;
@@ -246,14 +253,11 @@ void TSearchRun::AddMatchLines(const TSeekReport& report)
         std::snprintf(note, sizeof note, " <<----LINE TRUNCATED AT OFFSET %d", kLineBufferSize);
         entryText += note;
     }
-    std::unique_ptr<TSFListData> copy;
-    if (report.newText)
-        copy = std::make_unique<TSFListData>(*data);
-    sink.AddEntry(entryText.c_str(), std::move(data));
+    sink.AddEntry(entryText, &data);
     if (report.newText) {
         entryText.assign(1, ekReplacement);
         entryText += report.newText;
-        sink.AddEntry(entryText.c_str(), std::move(copy));
+        sink.AddEntry(entryText, &data);
     }
     ShowSearchProgress(report.lineNo);
 }
@@ -284,5 +288,5 @@ int TSFTextSeek::FormatSummary(char* buffer, int filesSearched)
 void TSFTextSeek::ShowProgress(int lineCount)
 {
     run.ShowSearchProgress(lineCount);
-    run.host.DispatchPending(TSearchHost::DispatchPoint::Progress);
+    run.Dispatch(TSearchHost::DispatchPoint::Progress);
 }

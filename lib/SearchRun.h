@@ -6,8 +6,8 @@
 // (status text, letting pending messages through, enabling controls) goes to a host.
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FileFind.h"
@@ -16,13 +16,18 @@
 #include "SearchOptions.h"
 #include "Token.h"
 
-// Where the entries go: the main window's output list, or standard output.
+// Where the entries go: the main window's output list, or standard output. Entries arrive one by
+// one and are shown in batches: the run calls PublishEntries before every point where it lets
+// pending messages through and at its end, so that a view is told once per batch.
 class TOutputSink {
 public:
     virtual ~TOutputSink() = default;
     virtual void ClearEntries() = 0;
-    // `text` begins with its kind byte and is valid only during the call.
-    virtual void AddEntry(const char* text, std::unique_ptr<TSFListData> data) = 0;
+    // Stores one entry. `text` begins with its kind byte; `data` (null for entries without line
+    // data) and `text` are valid only during the call.
+    virtual void AddEntry(std::string_view text, const TSFListData* data) = 0;
+    // The entries stored since the last call become visible together.
+    virtual void PublishEntries() {}
     virtual bool Empty() const = 0;
     virtual void ScrollToEnd() {}
     // Whether entries refer back to the seek's file list after the file that added them. A sink
@@ -83,6 +88,8 @@ public:
     // The location line of currentSeek's current file, kind byte first.
     const std::string& LocationText();
     void ShowSearchProgress(int lineCount);
+    // Publishes the entries stored so far and lets the host dispatch pending messages.
+    void Dispatch(TSearchHost::DispatchPoint point);
 
     TOutputSink& sink;
     TSearchHost& host;

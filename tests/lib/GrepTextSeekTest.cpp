@@ -134,6 +134,11 @@ TEST_F(TextSeekTest, MatchesAndMarksLinesLeftToRight)
         {"[a-z]*tion", RegExpr, "Nation station", 2, "N[ation] [station]"},
         {"$", RegExpr, "abc", 1, "abc[]"},
         {"o", RegExpr | WholeWord, "o oo o", 2, "[o] oo [o]"},
+        // a line's own bytes 1 to 4 are escaped, never taken for markers
+        {"needle", 0, "ab\x03" "cd needle ef\x04gh", 1, "ab\x01" "3cd [needle] ef\x01" "4gh"},
+        {"needle", RegExpr, "ab\x03" "cd needle ef\x04gh", 1, "ab\x01" "3cd [needle] ef\x01" "4gh"},
+        {"\x03", 0, "\x01\x02\x03\x04", 1, "\x01" "1\x01" "2[\x01" "3]\x01" "4"},
+        {"b.", RegExpr, "ab\x04", 1, "a[b\x01" "4]"},
     };
     for (const auto& c : cases) {
         Seen s = SearchLine(c.search, c.options, c.line);

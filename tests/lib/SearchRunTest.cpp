@@ -20,19 +20,21 @@ using Entries = std::vector<std::string>;
 class RecordingSink : public TOutputSink {
 public:
     void ClearEntries() override { entries.clear(); }
-    void AddEntry(const char* text, std::unique_ptr<TSFListData> data) override
+    void AddEntry(std::string_view text, const TSFListData* data) override
     {
         static const char kinds[] = "??MRNEL";
         std::string line(1, kinds[static_cast<int>(text[0])]);
         if (data)
             line += std::to_string(data->lineNo) + "#" + std::to_string(data->fileIndex);
         line += ':';
-        for (const char* p = text + 1; *p; ++p)
-            line += *p == 3 ? '[' : *p == 4 ? ']' : *p;
+        for (char c : text.substr(1))
+            line += c == 3 ? '[' : c == 4 ? ']' : c;
         entries.push_back(line);
     }
+    void PublishEntries() override { batches.push_back(entries.size()); }
     bool Empty() const override { return entries.empty(); }
     Entries entries;
+    std::vector<std::size_t> batches;  // the number of entries at each publication
 };
 
 class RecordingHost : public TSearchHost {
@@ -42,9 +44,13 @@ public:
     void RunEnded(int maxLineNo) override { widest = maxLineNo; }
     void DispatchPending(DispatchPoint point) override
     {
+        if (sink && (sink->batches.empty() ? !sink->entries.empty() : sink->batches.back() != sink->entries.size()))
+            ++unpublishedAtDispatch;
         if (point == DispatchPoint::AfterFile && ++files == stopAfterFiles)
             run->RunSearch(*request, *seek, 0, false);  // a second start is a stop request
     }
+    RecordingSink* sink = nullptr;
+    int unpublishedAtDispatch = 0;
     std::string focus;
     int widest = -1;
     int files = 0;
@@ -60,6 +66,7 @@ protected:
     {
         request = {text, specs, start, options};
         host.run = &run;
+        host.sink = &sink;
         host.request = &request;
         host.seek = &seek;
         return run.RunSearch(request, seek, 0, false);
@@ -96,6 +103,10 @@ TEST_F(SearchRunTest, ListsLocationsMatchesErrorsAndTheSummary)
                          }));
     EXPECT_EQ(host.widest, 12);
     EXPECT_EQ(run.currentSeek, &seek);
+    // Entries are published in batches, everything before each dispatch point and at the end.
+    EXPECT_EQ(host.unpublishedAtDispatch, 0);
+    EXPECT_EQ(sink.batches.back(), entries().size());
+    EXPECT_LT(sink.batches.size(), entries().size() + 4);
 }
 
 TEST_F(SearchRunTest, EmptyTokensAreSkippedAndCountsAddUpOverStartEntries)

@@ -218,6 +218,14 @@ TEST(Sfgrep, AFailedWriteToStandardOutputIsReportedWithStatus2)
     }
 }
 
+TEST(Sfgrep, ALinesOwnLowBytesAreLeftOutAsBefore)
+{
+    TempDir dir;
+    dir.Write("a.txt", "ab\x03" "cd needle ef\x04gh\n");
+    ProgramRun run = Sfgrep(dir, {"-S", "needle", "-O", "O", "-F", "*.txt"});
+    EXPECT_EQ(run.out, dir / "a.txt\n1\tabcd needle efgh\n\n----1 match(es) found in 1 file(s). 1 file(s) searched----\n");
+}
+
 TEST(Sfgrep, NeverColoursIntoAPipe)
 {
     TempDir dir;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "MarkedText.h"
+
 namespace {
 
 // The output list's colours, as a terminal has them.
@@ -24,48 +26,50 @@ ConsoleSink::~ConsoleSink()
     std::fflush(out);
 }
 
-void ConsoleSink::AddEntry(const char* text, std::unique_ptr<TSFListData> data)
+void ConsoleSink::AddEntry(std::string_view text, const TSFListData* data)
 {
     ++entries;
     if (writeError)
         return;
     if (colour) {
-        WriteColoured(text, data.get());
+        WriteColoured(text, data);
         return;
     }
-    PlainEntryText(text, data.get(), showLineNos, line);
+    PlainEntryText(text, data, showLineNos, line);
     line += '\n';
     Write();
 }
 
-void ConsoleSink::WriteColoured(const char* text, const TSFListData* data)
+void ConsoleSink::WriteColoured(std::string_view text, const TSFListData* data)
 {
     line.clear();
     char kind = text[0];
-    if (kind == ekMatch || kind == ekReplacement) {
+    if (IsLineEntry(kind)) {
         if (showLineNos && data) {
             line += kLineNoColour;
             line += std::to_string(data->lineNo);
             line += kReset;
             line += '\t';
         }
-        for (const char* p = text + 1; *p; ++p) {
-            if (*p == kMatchStart)
-                line += kMatchColour;
-            else if (*p == kMatchEnd)
-                line += kReset;
-            else if (static_cast<unsigned char>(*p) > 4)
-                line += *p;
+        TMarkedTextReader reader(text.substr(1));
+        TMarkedPiece piece;
+        bool tinted = false;
+        while (reader.Next(piece)) {
+            if (piece.highlighted != tinted) {
+                line += piece.highlighted ? kMatchColour : kReset;
+                tinted = piece.highlighted;
+            }
+            line.append(piece.text);
         }
         line += kReset;
     } else {
+        std::string plain;
+        PlainEntryText(text, nullptr, false, plain);
         const char* tint = kind == ekError ? kErrorColour : kLocationColour;
-        if (text[1])
+        if (!plain.empty())
             line += tint;
-        for (const char* p = text + 1; *p; ++p)
-            if (static_cast<unsigned char>(*p) > 4)
-                line += *p;
-        if (text[1])
+        line += plain;
+        if (!plain.empty())
             line += kReset;
     }
     line += '\n';

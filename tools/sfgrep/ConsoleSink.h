@@ -14,7 +14,7 @@ public:
     ~ConsoleSink() override;
 
     void ClearEntries() override { entries = 0; }
-    void AddEntry(const char* text, std::unique_ptr<TSFListData> data) override;
+    void AddEntry(std::string_view text, const TSFListData* data) override;
     bool Empty() const override { return entries == 0; }
     bool KeepsFileReferences() const override { return false; }
 
@@ -25,7 +25,7 @@ public:
     bool Finish();
 
 private:
-    void WriteColoured(const char* text, const TSFListData* data);
+    void WriteColoured(std::string_view text, const TSFListData* data);
     void Write();
 
     std::FILE* out;

@@ -1,0 +1,52 @@
+#pragma once
+// Marked text: the text of a match or replacement entry. The byte 3 starts a highlighted span
+// and the byte 4 ends it (a span left open runs to the end of the text). A line's own byte 1 to
+// 4 cannot stand for itself there: it is written as the byte 1 followed by the digit of its value
+// ('1' to '4'). Every reader of marked text goes through TMarkedTextReader, so that no such byte
+// is ever taken for a marker.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr char kMatchStart = 3;
+inline constexpr char kMatchEnd = 4;
+inline constexpr char kLineByteEscape = 1;
+
+inline bool IsMarkerRangeByte(char c)
+{
+    return static_cast<unsigned char>(c) - 1u < 4u;
+}
+
+struct TMarkedPiece {
+    std::string_view text;     // a run of the line's bytes, none of them 1 to 4
+    char lineByte = 0;         // or, with `text` empty, one of the line's own bytes 1 to 4
+    bool highlighted = false;  // inside a highlighted span
+    std::size_t column = 0;    // offset of the piece in the line
+};
+
+class TMarkedTextReader {
+public:
+    explicit TMarkedTextReader(std::string_view marked) : rest(marked) {}
+    // The next piece, in order; false at the end of the text.
+    bool Next(TMarkedPiece& piece);
+
+private:
+    std::string_view rest;
+    std::size_t column = 0;
+    bool highlighted = false;
+};
+
+// Writes the first `length` bytes of a line that carries marker bytes at the offsets `markers`
+// (ascending) as marked text: the markers stay, the line's own bytes 1 to 4 are escaped.
+void EscapeLineBytes(const char* text, std::size_t length, const std::uint32_t* markers, std::size_t markerCount,
+                     std::string& out);
+
+// Appends the line's text without markers; its own bytes 1 to 4 are left out, as the plain-text
+// output has always written them.
+void AppendUnmarkedText(std::string_view marked, std::string& out);
+
+enum class HighlightFound { None, Unclosed, Complete };
+// The first highlighted span: its column and length in the line (`length` 0 unless Complete).
+HighlightFound FindFirstHighlight(std::string_view marked, std::size_t& column, std::size_t& length);
