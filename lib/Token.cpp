@@ -181,14 +181,17 @@ char* TToken::LocateToken(int index, char*& end)
     return start;
 }
 
+char* TToken::FindToken(int index, char* text, char*& end)
+{
+    return CheckIndex(index, text) ? LocateToken(index, end) : nullptr;
+}
+
 char* TToken::getToken(int index, char* text, int maxTokens)
 {
     if (maxTokens != 0)
         maxIndex = maxTokens > 0 ? maxTokens - 1 : -1;
-    if (!CheckIndex(index, text))
-        return nullptr;
     char* end = nullptr;
-    char* start = LocateToken(index, end);
+    char* start = FindToken(index, text, end);
     if (!start)
         return nullptr;
     *end = '\0';
@@ -200,10 +203,8 @@ char* TToken::CopyToken(char* buffer, std::size_t size, int index, char* text)
     if (!buffer || size == 0)
         return nullptr;
     buffer[0] = '\0';
-    if (!CheckIndex(index, text))
-        return nullptr;
     char* end = nullptr;
-    char* start = LocateToken(index, end);
+    char* start = FindToken(index, text, end);
     if (!start)
         return nullptr;
     std::size_t length = static_cast<std::size_t>(end - start);

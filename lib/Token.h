@@ -50,6 +50,8 @@ public:
     char* pos = nullptr;     // where the search for the next token begins
 
 private:
+    // Both steps: the token's start (or null) and its end.
+    char* FindToken(int index, char* source, char*& end);
     void ReleaseSource();
     char* SkipToken(char* p) const;
     void ShowIndexBeyondLine(int index) const;
