@@ -1,5 +1,7 @@
 #include "Usage.h"
 
+#include "VersionString.h"
+
 const char kSfgrepUsage[] =
     "usage: sfgrep -S TEXT [-P PATHS] [-F SPECS] [-O LETTERS]\n"
     "       sfgrep --help | -? | --version\n"
@@ -41,5 +43,8 @@ const char kSfgrepUsage[] =
     "  sfgrep -S \"open\\|close\" -O WC -F \"*.c\"\n"
     "  sfgrep -S TODO -O MC\n";
 
-// The version comes from the build until the program carries a version block of its own.
-std::string SfgrepFileVersion() { return SIFTON_VERSION; }
+std::string SfgrepFileVersion()
+{
+    char version[260];
+    return GetVersionString("FileVersion", version, sizeof version - 1, nullptr, ProgramModule()) ? version : "";
+}

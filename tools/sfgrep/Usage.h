@@ -6,5 +6,5 @@
 // Every switch, every option letter, the exit statuses and examples; ends with a line feed.
 extern const char kSfgrepUsage[];
 
-// The program's file version, such as "0.1.0".
+// The "FileVersion" of the program's version block, such as "0.1.0"; empty without one.
 std::string SfgrepFileVersion();
