@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev hyperfine ripgrep time
   ccache
+  clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   fp-utils libchm-dev
 )
