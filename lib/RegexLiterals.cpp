@@ -9,18 +9,29 @@ namespace {
 // result shorter, never wrong.
 class AlternativeReader {
 public:
-    void Literal(char c) { run += c; }
+    void Literal(char c)
+    {
+        if (repeatedOnce)
+            Break();
+        run += c;
+    }
     void Break()
     {
+        repeatedOnce = false;
         if (run.size() > longest.size())
             longest = run;
         run.clear();
     }
     // A repetition operator after the last character: with '*' and '?' that character may be
-    // missing, with '+' the characters after it need not follow it directly.
+    // missing, with '+' the characters after it need not follow it directly. Operators stack
+    // ("a+*" repeats "a+"): after '+' the run is kept open until what follows tells.
     void Repeat(char op)
     {
-        if (!run.empty() && op != '+')
+        if (op == '+') {
+            repeatedOnce = true;
+            return;
+        }
+        if (!run.empty())
             run.pop_back();
         Break();
     }
@@ -35,6 +46,7 @@ public:
 private:
     std::string run;
     std::string longest;
+    bool repeatedOnce = false;  // '+' followed the run's last character
 };
 
 }  // namespace

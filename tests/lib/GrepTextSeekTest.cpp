@@ -139,6 +139,7 @@ TEST_F(TextSeekTest, MatchesAndMarksLinesLeftToRight)
         {"needle", RegExpr, "ab\x03" "cd needle ef\x04gh", 1, "ab\x01" "3cd [needle] ef\x01" "4gh"},
         {"\x03", 0, "\x01\x02\x03\x04", 1, "\x01" "1\x01" "2[\x01" "3]\x01" "4"},
         {"b.", RegExpr, "ab\x04", 1, "a[b\x01" "4]"},
+        {"foo+?b", RegExpr, "fob fob", 2, "[fob] [fob]"},  // "o+" as a whole may be missing
     };
     for (const auto& c : cases) {
         Seen s = SearchLine(c.search, c.options, c.line);

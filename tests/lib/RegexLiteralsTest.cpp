@@ -31,6 +31,10 @@ TEST(RegexLiterals, NamesOnlyStringsThatEveryMatchHolds)
         {"\\1abc", {"abc"}},
         {"^foo$", {"foo"}},
         {"x*", {}},
+        {"z+*", {}},                      // stacked operators: "z+" may be missing as a whole
+        {"foo+?b", {"fo"}},
+        {"xab+*cde", {"cde"}},
+        {"ab+\\*", {"ab"}},
         {".", {}},
     };
     for (const auto& [pattern, literals] : cases)
