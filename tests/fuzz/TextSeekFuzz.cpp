@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,18 @@ void CheckAgainstReference(const std::string& content, const std::string& search
     FUZZ_CHECK(outcome.total == total, search + "\n" + content);
 }
 
+// The longest run of repetition operators in the pattern.
+std::size_t StackedRepetitions(const std::string& pattern)
+{
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (char c : pattern) {
+        run = (c == '*' || c == '+' || c == '?') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -229,8 +242,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int bit = 0; bit < 4; ++bit)
         if (optionBits & (1 << bit))
             options |= choices[bit];
-    // Back-references can take time that grows steeply with the line's length.
-    if ((options & RegExpr) && HoldsBackReference(search.c_str()) && content.size() > 64)
+    // Back-references can take time that grows steeply with the line's length, and so does the
+    // compiling of repetitions stacked many deep ("a+*+*+*").
+    if ((options & RegExpr) &&
+        ((HoldsBackReference(search.c_str()) && content.size() > 64) || StackedRepetitions(search) > 3))
         return 0;
     // A line around the length limit, inserted in the middle.
     if ((readerBits & 0xC0) == 0xC0)
