@@ -37,6 +37,20 @@ FieldList FieldsOf(const tagWINDOWPLACEMENT& r)
              u(r.rcNormalPosition.bottom)}};
 }
 
+// One side of the normal rectangle on a small screen of `screen` pixels: a window as large as the
+// screen or larger fills it; one that starts beyond `farthest` is moved to the edge.
+void LimitSpan(std::int32_t& low, std::int32_t& high, std::int32_t screen, std::int32_t farthest)
+{
+    const std::int32_t length = high - low;
+    if (length >= screen) {
+        low = 0;
+        high = screen - 1;
+    } else if (low > farthest) {
+        low = 0;
+        high = length;
+    }
+}
+
 }  // namespace
 
 void EncodePlacement(const tagWINDOWPLACEMENT& record, std::uint8_t (&bytes)[kPlacementSize])
@@ -149,20 +163,6 @@ void WWindowPlacement::Load()
 void WWindowPlacement::LimitToSmallScreen()
 {
     PlacementRect& r = rcNormalPosition;
-    const std::int32_t width = r.right - r.left;
-    if (width >= 640) {
-        r.left = 0;
-        r.right = 639;
-    } else if (r.left > 500) {
-        r.left = 0;
-        r.right = width;
-    }
-    const std::int32_t height = r.bottom - r.top;
-    if (height >= 480) {
-        r.top = 0;
-        r.bottom = 479;
-    } else if (r.top > 400) {
-        r.top = 0;
-        r.bottom = height;
-    }
+    LimitSpan(r.left, r.right, 640, 500);
+    LimitSpan(r.top, r.bottom, 480, 400);
 }

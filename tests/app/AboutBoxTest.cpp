@@ -17,20 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "MessageRecorder.h"
+#include "UrlCatcher.h"
 #include "ui/LinkLabel.h"
 
 namespace {
-
-// Receives what the desktop is asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-};
 
 ModuleHandle Load(const char* file)
 {
@@ -86,8 +76,7 @@ TEST(AboutBox, LabelsFromTheVersionBlock)
 TEST(AboutBox, LinksOpenTheWebSiteAndOkCloses)
 {
     MessageRecorder messages;
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    UrlCatcher catcher({"https"});
     TAboutBox box(nullptr);
     box.show();
     QApplication::processEvents();
@@ -96,7 +85,6 @@ TEST(AboutBox, LinksOpenTheWebSiteAndOkCloses)
     box.lblWebAddress->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(box.lblWebAddress, &enter);
-    QDesktopServices::unsetUrlHandler("https");
     EXPECT_EQ(catcher.opened, QList<QUrl>(3, QUrl("https://www.marrowby.example/")));
     EXPECT_EQ(box.lblWebAddress->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(box.lblCompanyName->font().underline());
@@ -111,4 +99,3 @@ TEST(AboutBox, LinksOpenTheWebSiteAndOkCloses)
 
 }  // namespace
 
-#include "AboutBoxTest.moc"

@@ -7,42 +7,26 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstdio>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "ExportedSymbols.h"
 #include "TempDir.h"
+#include "UrlCatcher.h"
 
 namespace {
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-};
-
 TEST(ShellLibrary, ExportsOnlyItsContract)
 {
-    std::FILE* nm = popen("nm -D --defined-only --format=just-symbols " SIFTON_BUILD_DIR "/shlwapi.dll", "r");
-    ASSERT_NE(nm, nullptr);
-    std::string symbols;
-    char line[512];
-    while (std::fgets(line, sizeof line, nm))
-        symbols += line;
-    ASSERT_EQ(pclose(nm), 0);
-    EXPECT_EQ(symbols, "ShellExecuteA\nSiftonVersionBlock\n");
+    EXPECT_EQ(ExportedSymbols(SIFTON_BUILD_DIR "/shlwapi.dll"),
+              (std::set<std::string>{"ShellExecuteA", "SiftonVersionBlock"}));
 }
 
 TEST(ShellLibrary, OpensAddressesAndFiles)
 {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "Open");
-    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    UrlCatcher catcher({"https", "file"});
     TempDir dir;
     const std::string file = dir.Write("notes.txt", "text");
 
@@ -52,8 +36,6 @@ TEST(ShellLibrary, OpensAddressesAndFiles)
     EXPECT_EQ(ShellExecuteA(nullptr, "open", "missing.txt", nullptr, dir.Path().c_str(), 1), SE_ERR_FNF);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(ShellExecuteA(nullptr, "print", file.c_str(), nullptr, nullptr, 1), SE_ERR_NOASSOC);
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("file");
 
     const QUrl opened = QUrl::fromLocalFile(QString::fromStdString(file));
     EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl("https://www.marrowby.example/"), opened, opened}));
@@ -61,4 +43,3 @@ TEST(ShellLibrary, OpensAddressesAndFiles)
 
 }  // namespace
 
-#include "ShellLibraryTest.moc"

@@ -3,11 +3,15 @@
 #include "VersionString.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "ExportedSymbols.h"
+#include "platform/VersionBlock.h"
 
 namespace {
 
@@ -88,6 +92,17 @@ TEST(VersionString, ACacheKeepsTheBlockForLaterStrings)
     EXPECT_STREQ(version, "1.2.3.4-a-rather-lon");
     cache.Release();
     EXPECT_EQ(GetVersionString("OriginalFilename", telephone, 299, &cache, nullptr), nullptr);
+}
+
+TEST(VersionString, EveryModuleOfTheBuildCarriesABlock)
+{
+    const char* modules[] = {"shlwapi.dll", "sfgrep", "sfreg", "about-box-driver", "help-topic-driver"};
+    for (const char* module : modules)
+        EXPECT_EQ(ExportedSymbols(kBuild + "/" + module).count(kVersionBlockSymbol), 1u) << module;
+    // The program, once it is built.
+    if (access((kBuild + "/sifton").c_str(), F_OK) == 0) {
+        EXPECT_EQ(ExportedSymbols(kBuild + "/sifton").count(kVersionBlockSymbol), 1u);
+    }
 }
 
 }  // namespace
