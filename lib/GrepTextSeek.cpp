@@ -363,7 +363,7 @@ bool TGrepTextSeek::ReportScannedLine(const char* text, std::size_t length, int 
     if (matches == 0 && !(options & AllLines))
         return true;
     TSeekReport report;
-    if (text && length > kLongestReportedLine) {
+    if (text && length > kLongestReportedLine && cutLongReports) {
         const_cast<char*>(text)[kMaxLineLength] = '\0';
         length = kMaxLineLength;
         report.truncated = true;
@@ -408,6 +408,7 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
     const std::size_t n = searchLength;
     markedLength = length;
     markerOffsets.clear();
+    matchRanges.clear();
     if (length < n)
         return 0;
     const std::size_t lastStart = length - n;
@@ -440,6 +441,7 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
         ++matches;
         if (options & FilenameOnly)
             return matches;
+        matchRanges.push_back({p, p + n});
         if (!out) {
             if (line >= lineBuffer.data() && line < lineBuffer.data() + lineBuffer.size()) {
                 sourceCopy.assign(line, length);
@@ -555,6 +557,7 @@ bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool fir
 {
     matches = 0;
     markerOffsets.clear();
+    matchRanges.clear();
     std::size_t start = 0;
     const bool wholeWord = options & WholeWord;
     while (start < length) {
@@ -592,6 +595,8 @@ bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool fir
         }
         // An empty match at the very end of the line has no character to stand for: it is
         // marked as an empty pair.
+        // Two marker bytes went in before this match for every match before it.
+        matchRanges.push_back({s - 2 * static_cast<std::size_t>(matches), e - 2 * static_cast<std::size_t>(matches)});
         ++matches;
         char* line = LineRoom(length + 3);
         std::memmove(line + e + 2, line + e, length - e + 1);

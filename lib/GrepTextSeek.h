@@ -39,6 +39,12 @@ struct TSeekReport {
     bool truncated = false;        // the line was cut to 8191 characters
 };
 
+// Where a match lies in a line as it was read (before markers were put in): [start, end).
+struct MatchRange {
+    std::size_t start;
+    std::size_t end;
+};
+
 // Copies marked text to `out` without its markers, the line's own bytes 1 to 4 and a leading
 // kind byte; with a null `out` it works in place. Returns the result.
 char* StripMarkers(const char* line, char* out);
@@ -73,6 +79,7 @@ public:
     std::int32_t fileIndex = 0;
     std::vector<std::string> fileList;
     std::vector<char> lineBuffer;  // the current (marked) line; grows when markers need room
+    std::vector<MatchRange> matchRanges;  // the matches of the line being reported
     // The plain search's tests: can a byte start a match, and does a match start here. Derived
     // classes may call them; the scan itself finds such places with plainScanner, which applies
     // the same comparisons many bytes at a time.
@@ -100,6 +107,10 @@ public:
     int AddFileName(const char* name);
 
 protected:
+    // A marked line longer than 8192 bytes is cut for its report (and flagged `truncated`);
+    // a derived class that needs every line whole clears this.
+    bool cutLongReports = true;
+
     // Hands one scanned line to ReportLine and keeps the counters; false ends the file.
     bool ReportScannedLine(const char* text, std::size_t length, int matches, int lineNo);
 

@@ -60,6 +60,7 @@ public:
     std::size_t blockSize = kDefaultBlockSize;
     std::size_t lastLength = 0;
     bool lastCut = false;
+    LineSpan lastSpan;
 
 private:
     enum class Fill { Data, End, Failed };
@@ -80,6 +81,7 @@ private:
     bool atEnd = false;
     bool failed = false;
     int lowIndex = 0;
+    std::uint64_t bufferOffset = 0;    // where in the file the first byte of the buffer lies
     std::size_t candidate = SIZE_MAX;  // where the finder last found a possible match; SIZE_MAX: not known
     off_t fileOffset = -1;             // where the next block is read with pread; -1: read on from the file position
 };
@@ -94,6 +96,9 @@ void LineReader::Init(int fd)
         atEnd = failed = false;
         candidate = SIZE_MAX;
         fileOffset = -1;
+        bufferOffset = 0;
+        lastCut = false;
+        lastSpan = LineSpan();
     }
 }
 
@@ -113,6 +118,7 @@ LineReader::Fill LineReader::Refill(int fd, std::size_t need)
     candidate = SIZE_MAX;
     std::size_t unread = end - pos;
     std::size_t capacity = std::max(need, unread) + blockSize + 1 + kPadding;
+    bufferOffset += pos;
     if (pos > 0 && unread > 0)
         std::memmove(buffer.data(), buffer.data() + pos, unread);
     pos = 0;
@@ -160,6 +166,9 @@ void LineReader::Start(int, const unsigned char* prefix, std::size_t size, bool 
     firstBlock = true;
     atEnd = failed = false;
     candidate = SIZE_MAX;
+    bufferOffset = 0;
+    lastCut = false;
+    lastSpan = LineSpan();
     std::size_t capacity = size + blockSize + 1 + kPadding;
     if (buffer.size() < capacity)
         buffer.resize(capacity);
@@ -188,7 +197,9 @@ std::size_t LineReader::FindLineFeed(std::size_t units, int width) const
 char* LineReader::Emit(char* dest, std::size_t content, std::size_t consumed, int width, bool cut)
 {
     lastLength = content;
+    lastSpan.continuesCut = lastCut;
     lastCut = cut;
+    lastSpan.offset = bufferOffset + pos;
     char* line;
     if (width == 1) {
         line = buffer.data() + pos;
@@ -199,7 +210,9 @@ char* LineReader::Emit(char* dest, std::size_t content, std::size_t consumed, in
         dest[content] = '\0';
         line = dest;
     }
-    pos = std::min(end, pos + consumed * width);
+    std::size_t next = std::min(end, pos + consumed * width);
+    lastSpan.size = next - pos;
+    pos = next;
     return line;
 }
 
@@ -310,6 +323,7 @@ std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, Candidate
         pos = lineStart;
         lastLength = 0;
         lastCut = false;
+        lastSpan = LineSpan();
         if (stopped || candidate < end || atEnd)
             break;
         // No candidate in the data read: the rest of it is one unfinished line.
@@ -516,4 +530,9 @@ std::size_t LastLineLength()
 bool LastLineWasCut()
 {
     return reader.lastCut;
+}
+
+LineSpan LastLineSpan()
+{
+    return reader.lastSpan;
 }

@@ -4,6 +4,7 @@
 // through the low-order byte of each character.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "TextFormat.h"
 
@@ -29,6 +30,16 @@ char* ReadUnicodeLine(char* dest, int maxLength, int fd);
 // next line continues the same line of the file).
 std::size_t LastLineLength();
 bool LastLineWasCut();
+
+// Where the line last returned lies in its file: the offset of its first byte and the bytes
+// it took there, its line end included (for a cut line: the byte dropped after it). A 16-bit
+// line takes two bytes per character. `continuesCut` tells that the line before it was cut.
+struct LineSpan {
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+    bool continuesCut = false;
+};
+LineSpan LastLineSpan();
 
 // Tells where in `size` bytes of text a match could begin: the offset of the first such byte,
 // or `size` when there is none.

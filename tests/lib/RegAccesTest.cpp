@@ -8,7 +8,7 @@
 #include "MessageRecorder.h"
 #include "RegAcces.h"
 #include "TempDir.h"
-#include "platform/AtomicFileWrite.h"
+#include "platform/FileRewrite.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        SetAtomicWriteFault({});
+        SetRewriteFault({});
         regState = RegAccesState();
         UseRegistryFiles("", "");
     }
@@ -331,7 +331,7 @@ TEST_F(RegAccesTest, ASaveThatFailsIsReportedAtCloseAndTheOldFileStays)
 {
     Store("Options", REG_DWORD, "\x01\0\0\0"s);
     const std::string old = ReadFileBytes(UserFile());
-    SetAtomicWriteFault([](AtomicWriteStep step, std::size_t) { return step == AtomicWriteStep::Write ? ENOSPC : 0; });
+    SetRewriteFault([](RewriteStep step, std::size_t) { return step == RewriteStep::Write ? ENOSPC : 0; });
     OpenSifton();
     EXPECT_EQ(SetRegLong("Options", 2), ERROR_SUCCESS);
     EXPECT_EQ(CloseCurrentKey(false), ERROR_DISK_FULL);
@@ -340,7 +340,7 @@ TEST_F(RegAccesTest, ASaveThatFailsIsReportedAtCloseAndTheOldFileStays)
     EXPECT_EQ(ReadFileBytes(UserFile()), old);
     EXPECT_NE(regState.subKey, nullptr);
 
-    SetAtomicWriteFault({});
+    SetRewriteFault({});
     EXPECT_EQ(CloseCurrentKey(false), ERROR_SUCCESS);
     EXPECT_NE(ReadFileBytes(UserFile()).find("\"Options\"=dword:00000002"), std::string::npos);
     EXPECT_EQ(boxes.Count(), 0u);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MessageRecorder.h"
+#include "RecordingSink.h"
 #include "SearchRun.h"
 #include "TempDir.h"
 
@@ -15,27 +16,6 @@ namespace {
 
 using namespace std::string_literals;
 using Entries = std::vector<std::string>;
-
-// Keeps the entries as readable lines: the kind as a letter, line numbers, markers as [ ].
-class RecordingSink : public TOutputSink {
-public:
-    void ClearEntries() override { entries.clear(); }
-    void AddEntry(std::string_view text, const TSFListData* data) override
-    {
-        static const char kinds[] = "??MRNEL";
-        std::string line(1, kinds[static_cast<int>(text[0])]);
-        if (data)
-            line += std::to_string(data->lineNo) + "#" + std::to_string(data->fileIndex);
-        line += ':';
-        for (char c : text.substr(1))
-            line += c == 3 ? '[' : c == 4 ? ']' : c;
-        entries.push_back(line);
-    }
-    void PublishEntries() override { batches.push_back(entries.size()); }
-    bool Empty() const override { return entries.empty(); }
-    Entries entries;
-    std::vector<std::size_t> batches;  // the number of entries at each publication
-};
 
 class RecordingHost : public TSearchHost {
 public:

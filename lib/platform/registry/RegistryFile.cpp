@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/AtomicFileWrite.h"
+#include "platform/FileRewrite.h"
 #include "platform/FullPath.h"
 #include "platform/MessagePresenter.h"
 #include "platform/SysIO.h"

@@ -11,7 +11,7 @@
 
 #include "MessageRecorder.h"
 #include "TempDir.h"
-#include "platform/AtomicFileWrite.h"
+#include "platform/FileRewrite.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryLocation.h"
 
@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        SetAtomicWriteFault({});
+        SetRewriteFault({});
         UseRegistryFiles("", "");
     }
 
@@ -257,16 +257,16 @@ TEST_F(RegistryTest, ADamagedFileIsReportedOnceSetAsideAndNeverOverwritten)
 TEST_F(RegistryTest, AFailedSaveLeavesTheOldFileAsItWasAndKeepsTheChangeForLater)
 {
     struct Case {
-        AtomicWriteStep step;
+        RewriteStep step;
         std::size_t after;  // bytes written before the failure
         int error;
         long code;
     };
     const Case cases[] = {
-        {AtomicWriteStep::Create, 0, EACCES, ERROR_ACCESS_DENIED},
-        {AtomicWriteStep::Write, 1, ENOSPC, ERROR_DISK_FULL},  // halfway: after the first block
-        {AtomicWriteStep::Sync, 0, EIO, ERROR_REGISTRY_IO_FAILED},
-        {AtomicWriteStep::Rename, 0, EROFS, ERROR_WRITE_PROTECT},
+        {RewriteStep::Create, 0, EACCES, ERROR_ACCESS_DENIED},
+        {RewriteStep::Write, 1, ENOSPC, ERROR_DISK_FULL},  // halfway: after the first block
+        {RewriteStep::Sync, 0, EIO, ERROR_REGISTRY_IO_FAILED},
+        {RewriteStep::Rename, 0, EROFS, ERROR_WRITE_PROTECT},
     };
     // Big enough to be written in several blocks.
     std::string old = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby\\Sifton]\n\"Big\"=\"" +
@@ -274,7 +274,7 @@ TEST_F(RegistryTest, AFailedSaveLeavesTheOldFileAsItWasAndKeepsTheChangeForLater
     for (const Case& c : cases) {
         dir.Write("Marrowby/user.reg", old);
         UseRegistryFiles(UserFile(), dir / "system.reg");
-        SetAtomicWriteFault([&](AtomicWriteStep step, std::size_t written) {
+        SetRewriteFault([&](RewriteStep step, std::size_t written) {
             return step == c.step && written >= c.after ? c.error : 0;
         });
         HKEY key = Create(kSifton);
@@ -284,13 +284,38 @@ TEST_F(RegistryTest, AFailedSaveLeavesTheOldFileAsItWasAndKeepsTheChangeForLater
         EXPECT_TRUE(Strays().empty()) << Strays().front();
         EXPECT_EQ(Query(key, "New"), "value\0"s);  // still open, and this process still sees it
 
-        SetAtomicWriteFault({});
+        SetRewriteFault({});
         EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
         std::string text = ReadFileBytes(UserFile());
         EXPECT_NE(text.find("\"New\"=\"value\""), std::string::npos);
         EXPECT_NE(text.find(std::string(40000, 'b')), std::string::npos);
     }
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(RegistryTest, ASettingsFileReachedThroughALinkIsWrittenThroughIt)
+{
+    // The settings live elsewhere (a dotfiles folder); the link must stay a link.
+    std::string real = dir.Write("dotfiles/user.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby\\Sifton]\n"
+                                                      "\"Old\"=\"kept\"\n");
+    chmod(real.c_str(), 0640);
+    fs::create_directories(dir / "Marrowby");
+    fs::create_symlink("../dotfiles/user.reg", UserFile());
+    UseRegistryFiles(UserFile(), dir / "system.reg");
+
+    HKEY key = Create(kSifton);
+    ASSERT_EQ(SetString(key, "New", "value"), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_EQ(fs::read_symlink(UserFile()), "../dotfiles/user.reg");
+    std::string text = ReadFileBytes(real);
+    EXPECT_NE(text.find("\"New\"=\"value\""), std::string::npos);
+    EXPECT_NE(text.find("\"Old\"=\"kept\""), std::string::npos);
+    struct stat info;
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "dotfiles"), fs::directory_iterator{}), 1);  // no leftovers
 }
 
 TEST_F(RegistryTest, ASettingsFolderThatCannotExistFailsTheSave)
