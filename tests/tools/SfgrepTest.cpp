@@ -138,7 +138,7 @@ TEST(Sfgrep, HelpNamesEverySwitchOptionLetterAndExitStatusAndItsExamplesRun)
         EXPECT_NE(readme.find("\n    " + (*it)[1].str() + "\n"), std::string::npos) << "README lacks " << (*it)[1];
         ++count;
     }
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(count, 5);
 }
 
 TEST(Sfgrep, WithoutArgumentsTheUsageGoesToStandardErrorAndVersionToStandardOutput)

@@ -4,6 +4,8 @@
 
 const char kSfgrepUsage[] =
     "usage: sfgrep -S TEXT [-P PATHS] [-F SPECS] [-O LETTERS]\n"
+    "       sfgrep -S TEXT -R NEW [-N] [-B] [-P PATHS] [-F SPECS] [-O LETTERS]\n"
+    "       sfgrep -K | -U [-P PATHS] [-O C]\n"
     "       sfgrep --help | -? | --version\n"
     "\n"
     "Searches files for TEXT and lists every line that holds it: for each file with a match a\n"
@@ -19,6 +21,11 @@ const char kSfgrepUsage[] =
     "              current folder)\n"
     "  -F SPECS    file specs such as \"*.txt;*.log\", separated by ';' (default: *)\n"
     "  -O LETTERS  option letters: a capital letter sets the option, a small one clears it\n"
+    "  -R NEW      replace every match by NEW and rewrite the files (see Replacing)\n"
+    "  -N          with -R: the two characters \\n in NEW stand for a line break (\\\\n for \\n)\n"
+    "  -B          with -R: keep a backup of each rewritten file (NAME.SiftonBak)\n"
+    "  -K          commit: delete the backups under the start paths\n"
+    "  -U          undo: put the backups under the start paths back in place of their files\n"
     "  --help, -?  show this text\n"
     "  --version   show the program's version\n"
     "\n"
@@ -32,6 +39,17 @@ const char kSfgrepUsage[] =
     "  C  search sub-directories (folders whose name begins with '.' are left out)\n"
     "  O  ascii files only: take every file as 8-bit text without examining its format\n"
     "\n"
+    "Replacing:\n"
+    "  Each changed line is listed as it was and as it becomes, then a summary line. A file\n"
+    "  keeps every byte but the replaced text: line ends, encoding, byte order mark,\n"
+    "  permissions and owner; a link keeps pointing at the file it names. A file is only\n"
+    "  ever replaced as a whole, through a temporary file \"_MB__vv_._0_\" beside it. A file\n"
+    "  whose changed line cannot be written back exactly (a NUL byte, a 16-bit character\n"
+    "  above 0xFF, a line longer than 8191 characters) is left alone with a message. Before\n"
+    "  a run, backups left under the start paths by an earlier run are deleted; -K and -U\n"
+    "  look in sub-directories with -O C. With -R the exit status is 0 when something was\n"
+    "  replaced.\n"
+    "\n"
     "Exit status:\n"
     "  0  something was found\n"
     "  1  nothing was found\n"
@@ -41,7 +59,9 @@ const char kSfgrepUsage[] =
     "Examples:\n"
     "  sfgrep -S needle -P \"src;include\" -F \"*.cpp;*.h\" -O IC\n"
     "  sfgrep -S \"open\\|close\" -O WC -F \"*.c\"\n"
-    "  sfgrep -S TODO -O MC\n";
+    "  sfgrep -S TODO -O MC\n"
+    "  sfgrep -S Needle -R needle -B -P src -F \"*.cpp\" -O C\n"
+    "  sfgrep -U -P src -O C\n";
 
 std::string SfgrepFileVersion()
 {

@@ -1,7 +1,9 @@
 // sfgrep: the search run of Sifton on a terminal. The switches are those of the program's
 // command line: -S search text, -P start directories or files, -F file specs, -O option letters.
 // Entries of the output list go to standard output; messages go to standard error.
-// Exit status: 0 when something was found, 1 when nothing was, 2 when a file or folder could
+// -R TEXT replaces the search text by TEXT in the files (-N: "\n" in TEXT is a line break, -B:
+// keep backups); -K and -U commit or undo the backups of such a run under the start paths.
+// Exit status: 0 when something was found (replaced), 1 when nothing was, 2 when a file or folder could
 // not be read or searched, standard output could not be written, or a message about the command
 // line, the search text, the file specs or the regular expression stopped the run. --help (or -?)
 // and --version answer on standard output; no argument at all shows the usage on standard error.
@@ -9,11 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "CommandLine.h"
 #include "ConsoleSink.h"
 #include "ErrorReport.h"
+#include "ReplaceSwitches.h"
+#include "SFTextSwap.h"
 #include "SearchRun.h"
 #include "Usage.h"
 #include "platform/CharTable.h"
@@ -38,8 +44,11 @@ public:
     bool fileSpecsGiven = false;
 };
 
+int messagesShown = 0;
+
 int PresentOnStandardError(const MessageRequest& message)
 {
+    ++messagesShown;
     std::fflush(stdout);
     std::fprintf(stderr, "sfgrep: %s\n", message.text.c_str());
     return DefaultAnswer(message.style);
@@ -57,11 +66,24 @@ InfoRequest FindInfoRequest(int argc, char** argv)
         if (std::strcmp(argument, "--version") == 0)
             return InfoRequest::Version;
         if ((argument[0] == '-' || argument[0] == '/') && argument[1] && !argument[2] &&
-            std::strchr("SPFOspfo", argument[1]))
+            std::strchr("SPFORspfor", argument[1]))
             ++i;  // the switch's value is the next argument
     }
     return InfoRequest::None;
 }
+
+// The replace engine on a terminal: no questions; messages about a file count as errors.
+class ConsoleSwap : public TSFTextSwap {
+public:
+    using TSFTextSwap::TSFTextSwap;
+    void ReportSwap(const TSeekReport& report) override
+    {
+        if (report.lineNo == 0)
+            ++fileErrors;
+        TSFTextSwap::ReportSwap(report);
+    }
+    int fileErrors = 0;
+};
 
 }  // namespace
 
@@ -86,8 +108,12 @@ int main(int argc, char** argv)
         break;
     }
 
+    std::vector<const char*> rest(argv + 1, argv + argc);
+    ReplaceSwitches replace;
+    if (!TakeReplaceSwitches(rest, replace))
+        return 2;
     Arguments arguments;
-    if (!ParseCommandLine(argc - 1, argv + 1, arguments, "sfgrep", "SPFO"))
+    if (!ParseCommandLine(static_cast<int>(rest.size()), rest.data(), arguments, "sfgrep", "SPFO"))
         return 2;
     if (!arguments.fileSpecsGiven)
         arguments.request.fileSpecs = "*";
@@ -100,8 +126,33 @@ int main(int argc, char** argv)
     ConsoleSink sink(stdout, colour, !(arguments.request.options & SuppressLineNos));
     TSearchHost host;
     TSearchRun run(sink, host);
-    TSFTextSeek seek(run);
     sink.StopOnWriteError(run);
+    const bool recurse = arguments.request.options & SubDirs;
+    const std::string startDirs = arguments.request.startDirs.empty() ? "." : arguments.request.startDirs;
+    if (replace.commit || replace.undo) {
+        ConsoleSwap swap(run, "", 0);
+        swap.SettleBackups(startDirs.c_str(), replace.commit, recurse);
+        std::printf("***** CHANGES %s! *****\n", replace.commit ? "COMMITTED" : "ROLLED BACK");
+        return sink.Finish() && messagesShown == 0 ? 0 : 2;
+    }
+    if (replace.replace) {
+        std::uint32_t swapOptions = ListSwaps | (replace.newlines ? unsigned{NewlinesInOutput} : 0u) |
+                                    (replace.keepBackups ? unsigned{AllowRollback} : 0u);
+        ConsoleSwap swap(run, "", swapOptions);
+        // As in the window: backups left by an earlier run are settled (kept changes) first.
+        swap.SettleBackups(startDirs.c_str(), true, recurse);
+        swap.totalSwaps = 0;
+        swap.options = swapOptions;
+        swap.SetSwapText(replace.replacement.c_str());
+        RunOutcome outcome = run.RunSearch(arguments.request, swap, swapOptions, true);
+        if (!sink.Finish())
+            return 2;
+        if (outcome == RunOutcome::SearchTextRefused || outcome == RunOutcome::NoFileSpec || run.unreadable > 0 ||
+            messagesShown > 0 || swap.fileErrors > 0)
+            return 2;
+        return swap.totalSwaps > 0 ? 0 : 1;
+    }
+    TSFTextSeek seek(run);
     RunOutcome outcome = run.RunSearch(arguments.request, seek, 0, false);
     if (!sink.Finish())
         return 2;
