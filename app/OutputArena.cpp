@@ -1,8 +1,46 @@
 #include "OutputArena.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kLargePage = 2u << 20;
+
+std::size_t PageRound(std::size_t bytes)
+{
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+// A zero-filled block of `bytes` (a multiple of the page size) that starts on a large-page
+// boundary and may be backed by large pages.
+void* MapBlock(std::size_t bytes)
+{
+    std::size_t reserve = bytes + kLargePage;
+    void* area = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    auto start = reinterpret_cast<std::uintptr_t>(area);
+    std::uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
+    if (aligned > start)
+        munmap(area, aligned - start);
+    std::size_t tail = start + reserve - (aligned + bytes);
+    if (tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void UnmapBlock(void* block, std::size_t bytes)
+{
+    if (block && bytes > 0)
+        munmap(block, bytes);
+}
+
+}  // namespace
 
 TOutputArena::~TOutputArena()
 {
@@ -12,9 +50,11 @@ TOutputArena::~TOutputArena()
 void TOutputArena::Clear()
 {
     for (TextBlock& block : textBlocks)
-        std::free(block.bytes);
+        UnmapBlock(block.bytes, block.capacity);
     textBlocks.clear();
     textBlocks.shrink_to_fit();
+    for (Record* block : recordBlocks)
+        UnmapBlock(block, kRecordsPerBlock * sizeof(Record));
     recordBlocks.clear();
     recordBlocks.shrink_to_fit();
     count = 0;
@@ -27,18 +67,14 @@ char* TOutputArena::TextRoom(std::uint32_t length, std::uint32_t& block, std::ui
         if (!textBlocks.empty()) {
             // The full block gives back the room it will never use.
             TextBlock& full = textBlocks.back();
-            if (full.used < full.capacity && full.used > 0) {
-                if (char* shrunk = static_cast<char*>(std::realloc(full.bytes, full.used))) {
-                    full.bytes = shrunk;
-                    full.capacity = full.used;
-                }
+            std::size_t kept = PageRound(full.used);
+            if (kept < full.capacity) {
+                UnmapBlock(full.bytes + kept, full.capacity - kept);
+                full.capacity = static_cast<std::uint32_t>(kept);
             }
         }
-        std::uint32_t capacity = length > kTextBlockSize ? length : kTextBlockSize;
-        char* bytes = static_cast<char*>(std::malloc(capacity));
-        if (!bytes)
-            throw std::bad_alloc();
-        textBlocks.push_back({bytes, 0, capacity});
+        auto capacity = static_cast<std::uint32_t>(PageRound(length > kTextBlockSize ? length : kTextBlockSize));
+        textBlocks.push_back({static_cast<char*>(MapBlock(capacity)), 0, capacity});
     }
     TextBlock& current = textBlocks.back();
     block = static_cast<std::uint32_t>(textBlocks.size() - 1);
@@ -52,12 +88,13 @@ void TOutputArena::Append(std::string_view text, const TSFListData* data)
     if (text.empty() || text.size() >= kHasData)
         return;  // an entry has at least its kind byte; no line comes near 2 GB
     if (count % kRecordsPerBlock == 0 && count / kRecordsPerBlock == recordBlocks.size())
-        recordBlocks.push_back(std::make_unique<Record[]>(kRecordsPerBlock));
+        recordBlocks.push_back(static_cast<Record*>(MapBlock(kRecordsPerBlock * sizeof(Record))));
     auto length = static_cast<std::uint32_t>(text.size());
-    Record& record = recordBlocks[count / kRecordsPerBlock][count % kRecordsPerBlock];
-    std::memcpy(TextRoom(length, record.block, record.offset), text.data(), length);
-    record.length = length | (data ? kHasData : 0);
-    record.data = data ? *data : TSFListData{};
+    Record* record = new (&recordBlocks[count / kRecordsPerBlock][count % kRecordsPerBlock]) Record{};
+    std::memcpy(TextRoom(length, record->block, record->offset), text.data(), length);
+    record->length = length | (data ? kHasData : 0);
+    if (data)
+        record->data = *data;
     ++count;
     textBytes += length;
 }

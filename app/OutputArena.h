@@ -3,11 +3,12 @@
 // large blocks of bytes, and every entry has one fixed-size record (where its text lies, its
 // length and its line data). Nothing is allocated per entry. A full text block is cut down to
 // what it holds before the next one is started, so the memory held is the texts' bytes, 24 bytes
-// per entry and at most one partly used block of each kind.
+// per entry and at most one partly used block of each kind. Blocks are mapped from the system
+// directly and asked for large pages: filling a list of a million entries would otherwise take
+// tens of thousands of page faults.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -49,8 +50,8 @@ private:
         std::uint32_t capacity;
     };
     static constexpr std::uint32_t kHasData = 0x80000000u;
-    static constexpr std::size_t kRecordsPerBlock = 16384;
-    static constexpr std::uint32_t kTextBlockSize = 1u << 20;
+    static constexpr std::size_t kRecordsPerBlock = 1u << 17;  // 3 MiB
+    static constexpr std::uint32_t kTextBlockSize = 4u << 20;
 
     const Record& At(std::size_t index) const
     {
@@ -59,7 +60,7 @@ private:
     char* TextRoom(std::uint32_t length, std::uint32_t& block, std::uint32_t& offset);
 
     std::vector<TextBlock> textBlocks;
-    std::vector<std::unique_ptr<Record[]>> recordBlocks;
+    std::vector<Record*> recordBlocks;
     std::size_t count = 0;
     std::size_t textBytes = 0;
 };

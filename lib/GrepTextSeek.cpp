@@ -374,11 +374,12 @@ bool TGrepTextSeek::ReportScannedLine(const char* text, std::size_t length, int 
         if (matches > 0)
             while (markers < markerOffsets.size() && markerOffsets[markers] < length)
                 ++markers;
+        length = strnlen(text, length);
         std::size_t low = 0;
-        for (std::size_t i = 0; i < length && text[i]; ++i)
+        for (std::size_t i = 0; i < length; ++i)
             low += IsMarkerRangeByte(text[i]);
         if (low != markers) {
-            EscapeLineBytes(text, strnlen(text, length), markerOffsets.data(), markers, escapedLine);
+            EscapeLineBytes(text, length, markerOffsets.data(), markers, escapedLine);
             text = escapedLine.c_str();
         }
     }

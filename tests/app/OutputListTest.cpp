@@ -192,9 +192,10 @@ TEST(OutputArena, KeepsLongEntriesWholeInLittleMoreThanTheirBytes)
     }
     EXPECT_EQ(arena.Data(1)->lineNo, 7);
     EXPECT_EQ(arena.TextBytes(), bytes);
-    // Full blocks give back their unused room: beyond the texts only the records (24 bytes an
-    // entry, in blocks of 16384) and the last text block's free room are held.
-    EXPECT_LE(arena.BytesHeld(), bytes + 16384 * 24 + (1u << 20) + 4096);
+    // Full blocks give back their unused room (but for the rest of a page): beyond the texts
+    // only the records (24 bytes an entry, in blocks of 3 MiB) and the last text block's free
+    // room (of 4 MiB) are held.
+    EXPECT_LE(arena.BytesHeld(), bytes + (3u << 20) + (4u << 20) + 16 * 4096);
 
     // A million short entries stay within their bytes and 32 bytes each.
     arena.Clear();
