@@ -193,9 +193,11 @@ TEST_F(HelpViewer, ContentsIndexAndSearchLeadToTopics)
     QTest::keyClick(keyword, Qt::Key_Return);
     EXPECT_EQ(topic->documentTitle(), "Regular expressions");
 
-    Show(Address("The_main_window.htm"), HH_DISPLAY_SEARCH);
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
     auto* words = window->findChild<QLineEdit*>("edSearchWords");
     EXPECT_EQ(panes->currentWidget(), words->parentWidget());
+    EXPECT_EQ(QApplication::focusWidget(), words) << "Alt+S brings the search pane and its box to the front";
     QTest::keyClicks(words, "telephone");
     QTest::keyClick(words, Qt::Key_Return);
     auto* found = window->findChild<QListWidget*>("lstFoundTopics");

@@ -89,6 +89,16 @@ HelpWindow::HelpWindow()
     connect(contents, &ContentsPane::topicChosen, this, &HelpWindow::ShowChosenTopic);
     connect(index, &IndexPane::topicChosen, this, &HelpWindow::ShowChosenTopic);
     connect(search, &SearchPane::topicChosen, this, &HelpWindow::ShowChosenTopic);
+    // A pane brought to the front (Alt+C, Alt+N, Alt+S or a click) takes the keyboard.
+    connect(panes, &QTabWidget::currentChanged, this, [this] {
+        QWidget* pane = panes->currentWidget();
+        if (pane == index)
+            index->KeywordBox()->setFocus();
+        else if (pane == search)
+            search->WordsBox()->setFocus();
+        else
+            contents->setFocus();
+    });
     search->SetSearch([this](const std::string& query) {
         return file ? file->Search(query) : std::vector<std::pair<std::string, std::string>> {};
     });
@@ -125,10 +135,6 @@ void HelpWindow::ShowRequest(const HelpAddress& address, Pane pane)
         ShowHome();
     else
         ShowTopic(QString::fromStdString(address.topic), QString::fromStdString(address.anchor));
-    if (pane == Pane::Search)
-        search->WordsBox()->setFocus();
-    else if (pane == Pane::Index)
-        index->KeywordBox()->setFocus();
 }
 
 void HelpWindow::OpenHelpFile(const QString& path)
