@@ -16,6 +16,18 @@ constexpr int topicRole = Qt::UserRole;
 
 QString TopicWithoutAnchor(const QString& topic) { return topic.section(QLatin1Char('#'), 0, 0); }
 
+// A labelled input box at the top of a pane; the label's mnemonic focuses the box.
+QLineEdit* AddInputBox(QWidget* pane, QVBoxLayout* layout, const QString& caption, const char* name)
+{
+    auto* label = new QLabel(caption, pane);
+    auto* box = new QLineEdit(pane);
+    box->setObjectName(name);
+    label->setBuddy(box);
+    layout->addWidget(label);
+    layout->addWidget(box);
+    return box;
+}
+
 QPushButton* DisplayButton(QWidget* parent)
 {
     auto* button = new QPushButton(QObject::tr("&Display"), parent);
@@ -80,15 +92,10 @@ void ContentsPane::Select(const QString& objectPath)
 IndexPane::IndexPane(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(tr("&Type in the keyword to find:"), this);
-    keyword = new QLineEdit(this);
-    keyword->setObjectName("edKeyword");
-    label->setBuddy(keyword);
+    keyword = AddInputBox(this, layout, tr("&Type in the keyword to find:"), "edKeyword");
     list = new QListWidget(this);
     list->setObjectName("lstKeywords");
     display = DisplayButton(this);
-    layout->addWidget(label);
-    layout->addWidget(keyword);
     layout->addWidget(list, 1);
     layout->addWidget(display, 0, Qt::AlignRight);
     keyword->installEventFilter(this);
@@ -149,10 +156,7 @@ bool IndexPane::eventFilter(QObject* watched, QEvent* event)
 SearchPane::SearchPane(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(tr("&Type in the word(s) to search for:"), this);
-    words = new QLineEdit(this);
-    words->setObjectName("edSearchWords");
-    label->setBuddy(words);
+    words = AddInputBox(this, layout, tr("&Type in the word(s) to search for:"), "edSearchWords");
     listTopics = new QPushButton(tr("&List Topics"), this);
     listTopics->setObjectName("btnListTopics");
     found = new QLabel(this);
@@ -161,8 +165,6 @@ SearchPane::SearchPane(QWidget* parent) : QWidget(parent)
     results->setObjectName("lstFoundTopics");
     resultsLabel->setBuddy(results);
     display = DisplayButton(this);
-    layout->addWidget(label);
-    layout->addWidget(words);
     layout->addWidget(listTopics, 0, Qt::AlignRight);
     layout->addWidget(resultsLabel);
     layout->addWidget(results, 1);

@@ -15,6 +15,15 @@ bool TakePrefix(std::string& text, const char* prefix)
 
 }  // namespace
 
+std::string HelpObjectPath(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    std::size_t start = path.find_first_not_of('/');
+    return start == std::string::npos ? std::string() : "/" + path.substr(start);
+}
+
 bool ParseHelpAddress(const std::string& address, HelpAddress& parsed)
 {
     std::string text = address;
@@ -33,11 +42,6 @@ bool ParseHelpAddress(const std::string& address, HelpAddress& parsed)
         parsed.anchor = topic.substr(hash + 1);
         topic.erase(hash);
     }
-    for (char& c : topic)
-        if (c == '\\')
-            c = '/';
-    std::size_t start = topic.find_first_not_of('/');
-    if (start != std::string::npos)
-        parsed.topic = "/" + topic.substr(start);
+    parsed.topic = HelpObjectPath(topic);
     return true;
 }

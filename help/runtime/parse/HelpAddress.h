@@ -9,5 +9,10 @@ struct HelpAddress {
     std::string anchor;  // the part after '#', without it
 };
 
+// The path of an object inside a help file as written in a file or a link ("HTML_Files\a.htm",
+// "/HTML_Files/a.htm") in the form the file's directory uses: "/HTML_Files/a.htm". Empty for
+// an empty path.
+std::string HelpObjectPath(std::string path);
+
 // Also takes the prefixes "mk:@MSITStore:" and "ms-its:". False for an address without a file.
 bool ParseHelpAddress(const std::string& address, HelpAddress& parsed);

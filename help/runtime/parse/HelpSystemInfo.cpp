@@ -1,5 +1,7 @@
 #include "HelpSystemInfo.h"
 
+#include "HelpAddress.h"
+
 namespace {
 
 enum SystemCode { ContentsFileCode = 0, IndexFileCode = 1, DefaultTopicCode = 2, TitleCode = 3 };
@@ -7,15 +9,6 @@ enum SystemCode { ContentsFileCode = 0, IndexFileCode = 1, DefaultTopicCode = 2,
 unsigned ReadWord(std::string_view data, std::size_t at)
 {
     return static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8;
-}
-
-std::string ObjectPath(std::string text)
-{
-    for (char& c : text)
-        if (c == '\\')
-            c = '/';
-    std::size_t start = text.find_first_not_of('/');
-    return start == std::string::npos ? std::string() : "/" + text.substr(start);
 }
 
 }  // namespace
@@ -34,9 +27,9 @@ HelpSystemInfo ParseHelpSystemInfo(std::string_view data)
         std::string text(value.substr(0, value.find('\0')));
         at += length;
         switch (code) {
-        case ContentsFileCode: info.contentsFile = ObjectPath(text); break;
-        case IndexFileCode: info.indexFile = ObjectPath(text); break;
-        case DefaultTopicCode: info.defaultTopic = ObjectPath(text); break;
+        case ContentsFileCode: info.contentsFile = HelpObjectPath(text); break;
+        case IndexFileCode: info.indexFile = HelpObjectPath(text); break;
+        case DefaultTopicCode: info.defaultTopic = HelpObjectPath(text); break;
         case TitleCode: info.title = text; break;
         default: break;
         }

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <map>
-#include <strings.h>
+
+#include "HelpAddress.h"
 
 namespace {
 
@@ -96,15 +97,6 @@ std::map<std::string, std::string> Attributes(std::string_view tag)
     return attributes;
 }
 
-std::string TopicObjectPath(std::string local)
-{
-    for (char& c : local)
-        if (c == '\\')
-            c = '/';
-    std::size_t start = local.find_first_not_of('/');
-    return start == std::string::npos ? std::string() : "/" + local.substr(start);
-}
-
 }  // namespace
 
 std::vector<SiteMapEntry> ParseSiteMap(std::string_view html)
@@ -145,7 +137,7 @@ std::vector<SiteMapEntry> ParseSiteMap(std::string_view html)
             if (param == "name" && entry.name.empty())
                 entry.name = attributes["value"];
             else if (param == "local" && !attributes["value"].empty())
-                entry.topics.push_back(TopicObjectPath(attributes["value"]));
+                entry.topics.push_back(HelpObjectPath(attributes["value"]));
         } else if (name == "/object" && inObject) {
             inObject = false;
             if (!entry.name.empty())
