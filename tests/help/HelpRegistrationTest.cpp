@@ -1,6 +1,6 @@
 // The help viewer is found as the program finds it: by its class id in the system hive, which
 // the build and the installation write with the full path of HHCTRL.OCX. Each library of the
-// help run-time exports its entry points and nothing else.
+// help run-time exports its entry points and its version block, nothing else.
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -88,12 +88,12 @@ TEST(HelpRegistration, AnInstallationRegistersTheViewerItInstalled)
     ExpectAViewerLibrary(path);
 }
 
-TEST(HelpRuntimeLibraries, ExportTheirEntryPointsAndNothingElse)
+TEST(HelpRuntimeLibraries, ExportTheirEntryPointsAndVersionBlockAndNothingElse)
 {
     const std::pair<const char*, std::set<std::string>> libraries[] = {
-        {"ITSS.DLL", {"ItssOpen", "ItssClose", "ItssObjectSize", "ItssRead", "ItssEnumerate"}},
-        {"ITIRCL.DLL", {"ItirclOpen", "ItirclClose", "ItirclSearch"}},
-        {"HHCTRL.OCX", {"HtmlHelpA", "HtmlHelpW"}},
+        {"ITSS.DLL", {"ItssOpen", "ItssClose", "ItssObjectSize", "ItssRead", "ItssEnumerate", "SiftonVersionBlock"}},
+        {"ITIRCL.DLL", {"ItirclOpen", "ItirclClose", "ItirclSearch", "SiftonVersionBlock"}},
+        {"HHCTRL.OCX", {"HtmlHelpA", "HtmlHelpW", "SiftonVersionBlock"}},
     };
     for (const auto& [file, expected] : libraries) {
         std::string command = "nm -D --defined-only " + std::string(SIFTON_BUILD_DIR) + "/" + file;
