@@ -2,7 +2,6 @@
 // the build and the installation write with the full path of HHCTRL.OCX. Each library of the
 // help run-time exports its entry points and its version block, nothing else.
 
-#include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <set>
@@ -12,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ExportedSymbols.h"
 #include "TempDir.h"
 #include "TempSettings.h"
 #include "platform/registry/Registry.h"
@@ -95,21 +95,8 @@ TEST(HelpRuntimeLibraries, ExportTheirEntryPointsAndVersionBlockAndNothingElse)
         {"ITIRCL.DLL", {"ItirclOpen", "ItirclClose", "ItirclSearch", "SiftonVersionBlock"}},
         {"HHCTRL.OCX", {"HtmlHelpA", "HtmlHelpW", "SiftonVersionBlock"}},
     };
-    for (const auto& [file, expected] : libraries) {
-        std::string command = "nm -D --defined-only " + std::string(SIFTON_BUILD_DIR) + "/" + file;
-        FILE* output = popen(command.c_str(), "r");
-        ASSERT_NE(output, nullptr);
-        std::set<std::string> exported;
-        char line[1024];
-        while (std::fgets(line, sizeof line, output)) {
-            std::string text(line);
-            std::string name = text.substr(text.find_last_of(' ') + 1);
-            name.erase(name.find_last_not_of("\r\n") + 1);
-            exported.insert(name);
-        }
-        EXPECT_EQ(pclose(output), 0) << command;
-        EXPECT_EQ(exported, expected) << file;
-    }
+    for (const auto& [file, expected] : libraries)
+        EXPECT_EQ(ExportedSymbols(std::string(SIFTON_BUILD_DIR) + "/" + file), expected) << file;
 }
 
 }  // namespace
