@@ -47,7 +47,7 @@ public:
 
     // Loads the kept placement (or the window's present one, limited to 640 by 480) and applies
     // it together with the start-up show command. Done once; showing the window does it by
-    // itself, after the window has taken its designed size.
+    // itself, after the window has taken its own size.
     void RestorePlacement();
     // The kept placement; null before RestorePlacement().
     WWindowPlacement* Placement() { return placement ? &*placement : nullptr; }

@@ -41,7 +41,7 @@ public:
     // The key of the position relative to the settings root: "Sifton\NAME", or null.
     const char* KeyName() const { return keyName ? keyName->c_str() : nullptr; }
 
-    // Reads "WindowPos" and moves the window there (a stored -1 or no value keeps the designed
+    // Reads "WindowPos" and moves the window there (a stored -1 or no value keeps the window's own
     // position). Done once; showing the window does it by itself.
     void RestorePosition();
 

@@ -54,7 +54,7 @@ TEST(AboutBox, LabelsFromTheVersionBlock)
         {"shlwapi.dll", "Version " SIFTON_VERSION, "Marrowby Pty Ltd", "+61 2 5550 1234"},
         // 259 characters in all: the version string is cut to fit.
         {"libVersionedModule.so", "Version " + longVersion.left(251), "Marrowby Pty Ltd", "+61 2 5550 1234"},
-        // No block: the design texts stay.
+        // No block: the labels keep the texts they were made with.
         {"libUnversionedModule.so", "Version", "Company Name", ""},
     };
     for (const Case& c : cases) {
