@@ -1,0 +1,75 @@
+#include "DocumentFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/AtomicFileWrite.h"
+
+int ReadWholeFile(int fd, std::string& bytes)
+{
+    bytes.clear();
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (lseek(fd, 0, SEEK_SET) < 0)
+        return errno;
+    char block[65536];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+}
+
+std::int64_t FileDateOf(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return 0;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+int ReplaceFileContents(const std::string& path, std::string_view bytes, bool* creating)
+{
+    std::string target = path;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    mode_t mode;
+    if (stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool beforeWriting = false;
+    SetAtomicWriteFault([&](AtomicWriteStep step, std::size_t) {
+        beforeWriting = step == AtomicWriteStep::Create;
+        return 0;
+    });
+    int error = WriteFileAtomically(target, bytes, mode);
+    SetAtomicWriteFault({});
+    if (creating)
+        *creating = error != 0 && beforeWriting;
+    return error;
+}
