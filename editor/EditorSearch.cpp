@@ -108,7 +108,10 @@ void TfrmEdit::SearchDocument(const QString& text, int selectLength, bool matchC
     }
     for (;;) {
         const int start = SearchStart();
-        const int rangeEnd = (p < start && mode != smFindNext) ? start : end;
+        // Once a Replace All has wrapped around, it never searches past where it began, so
+        // that it meets neither its own replacements nor the text it has already been through.
+        const bool pastStart = mode == smReplaceAll && replaceAllWrapped;
+        const int rangeEnd = ((p < start || pastStart) && mode != smFindNext) ? start : end;
         const QTextCursor found = document->find(SearchText, p, flags);
         if (!found.isNull() && found.selectionEnd() <= rangeEnd) {
             RichEdit->setFocus();
@@ -155,9 +158,6 @@ void TfrmEdit::ReplaceAndSearch(const QString& text, const QString& replacement,
 {
     const bool all = mode == smReplaceAll;
     replaceAllWrapped = false;
-    QTextCursor edit = RichEdit->textCursor();
-    if (all)
-        edit.beginEditBlock();
     for (;;) {
         QTextCursor caret = RichEdit->textCursor();
         if (caret.hasSelection()) {
@@ -168,8 +168,6 @@ void TfrmEdit::ReplaceAndSearch(const QString& text, const QString& replacement,
         if (!all || !RichEdit->textCursor().hasSelection())
             break;
     }
-    if (all)
-        edit.endEditBlock();
 }
 
 void TfrmEdit::EditFindExecute(bool findMode)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -154,10 +155,19 @@ void ModalAnswerer::Poll()
         else
             box->reject();
     } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        if (dialog == handling)
+            return;
         if (!handlers.empty()) {
+            // The handler runs from a timer of its own, so that this one goes on answering the
+            // boxes that the handler's clicks bring up.
             auto handler = std::move(handlers.front());
             handlers.pop_front();
-            handler(dialog);
+            handling = dialog;
+            QTimer::singleShot(0, [this, dialog = QPointer<QDialog>(dialog), handler = std::move(handler)] {
+                if (dialog)
+                    handler(dialog);
+                handling = nullptr;
+            });
         } else {
             ++unexpectedDialogs;
             dialog->reject();

@@ -84,6 +84,7 @@ private:
     QTimer timer;
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<std::function<void(QDialog*)>> handlers;
+    QDialog* handling = nullptr;  // the dialog a handler is at work on
 };
 
 // Lets pending events through for `ms` milliseconds.
