@@ -348,7 +348,8 @@ void TfrmEdit::FilePrintExecute()
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName("PrintDialog");
-    dialog.setOptions({});
+    // A PDF file is one of the printers.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
     if (dialog.exec() != QDialog::Accepted)
         return;
     printer.setDocName(FileName);
