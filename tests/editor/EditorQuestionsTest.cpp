@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
@@ -88,7 +89,10 @@ protected:
         answerer.OnDialog([path](QDialog* dialog) {
             auto* files = qobject_cast<QFileDialog*>(dialog);
             ASSERT_NE(files, nullptr);
-            files->selectFile(QString::fromStdString(path));
+            // Typed into the name field, as a user would.
+            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(path));
             static_cast<QDialog*>(files)->accept();
         });
         EditorAction("FileSaveAs")->trigger();
