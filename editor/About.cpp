@@ -1,24 +1,34 @@
 #include "About.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include <string>
+
 #include "EditorForm.h"
-#include "ErrorReport.h"
+#include "VersionString.h"
+#include "ui/LinkLabel.h"
+#include "ui/ShellOpen.h"
 
 namespace {
 
-constexpr const char* kWebAddress = "www.marrowby.com";
+constexpr const char* kWebAddress = "www.marrowby.example";
+// Room for "Version " and the version text.
+constexpr int kVersionRoom = 259;
 
 }  // namespace
 
 QString EditorFileVersion()
 {
-    return QStringLiteral(SFEDITOR_VERSION);
+    std::string version(kVersionRoom + 1, '\0');
+    VersionCache cache;
+    if (!GetVersionString("FileVersion", version.data(), kVersionRoom - 8, &cache,
+                          ModuleOfAddress(reinterpret_cast<const void*>(&EditorFileVersion))))
+        return QString();
+    cache.Release();
+    return QString::fromLocal8Bit(version.c_str());
 }
 
 TAboutBox::TAboutBox(QWidget* owner)
@@ -36,14 +46,12 @@ TAboutBox::TAboutBox(QWidget* owner)
     lblVersion->setObjectName("lblVersion");
     lblCompanyName = new QLabel("Company", this);
     lblCompanyName->setObjectName("lblCompanyName");
-    lblWebAddress = new QLabel(QString("<a href=\"http://%1\">%1</a>").arg(kWebAddress), this);
+    auto* link = new TLinkLabel(QString::fromLatin1(kWebAddress), true, this);
+    lblWebAddress = link;
     lblWebAddress->setObjectName("lblWebAddress");
-    lblWebAddress->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    lblWebAddress->setCursor(Qt::PointingHandCursor);
-    connect(lblWebAddress, &QLabel::linkActivated, this, [](const QString& link) {
-        if (!QDesktopServices::openUrl(QUrl(link)))
-            ReportSysError("Unable to start web browser");
-    });
+    // The address opened is the label's own text with the web scheme in front.
+    connect(link, &TLinkLabel::clicked, this,
+            [this] { OpenWebAddress(this, ("http://" + lblWebAddress->text().toStdString()).c_str()); });
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("btnOK");
     ok->setDefault(true);
