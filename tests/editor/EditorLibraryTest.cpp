@@ -204,7 +204,7 @@ public:
 class ListSink : public TOutputSink {
 public:
     void ClearEntries() override { entries.clear(); }
-    void AddEntry(const char* text, std::unique_ptr<TSFListData>) override { entries.emplace_back(text); }
+    void AddEntry(std::string_view text, const TSFListData*) override { entries.emplace_back(text); }
     bool Empty() const override { return entries.empty(); }
     std::vector<std::string> entries;
 };
