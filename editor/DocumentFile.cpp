@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/AtomicFileWrite.h"
+#include "platform/FileRewrite.h"
 
 int ReadWholeFile(int fd, std::string& bytes)
 {
@@ -46,30 +46,17 @@ bool FileExists(const std::string& path)
 
 int ReplaceFileContents(const std::string& path, std::string_view bytes, bool* creating)
 {
-    std::string target = path;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool beforeWriting = false;
-    SetAtomicWriteFault([&](AtomicWriteStep step, std::size_t) {
-        beforeWriting = step == AtomicWriteStep::Create;
-        return 0;
-    });
-    int error = WriteFileAtomically(target, bytes, mode);
-    SetAtomicWriteFault({});
+    mode_t mask = umask(0);
+    umask(mask);
+    FileRewrite rewrite(path);
+    int error = rewrite.Open({}, 0666 & ~mask);
     if (creating)
-        *creating = error != 0 && beforeWriting;
+        *creating = error != 0;
+    if (!error)
+        error = rewrite.Write(bytes);
+    if (!error)
+        error = rewrite.Commit();
+    if (error)
+        rewrite.Abandon();
     return error;
 }

@@ -15,6 +15,7 @@ bool FileExists(const std::string& path);
 
 // Replaces the content of `path` by `bytes` so that the file is never half-written: a failure
 // leaves the old file as it was. A new file gets the permissions the process creates files
-// with; an existing one keeps its own. A link is followed to the file it names. Returns 0 or
+// with; an existing one keeps its own (and its owner and group where the process may set them).
+// A link keeps being a link: the file it names is rewritten. Returns 0 or
 // the errno of the failure; `creating` tells whether it happened before any byte was written.
 int ReplaceFileContents(const std::string& path, std::string_view bytes, bool* creating = nullptr);
