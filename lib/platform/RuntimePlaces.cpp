@@ -1,0 +1,46 @@
+#include "RuntimePlaces.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+std::string AbsoluteFromEnvironment(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    if (!value || value[0] != '/')
+        return {};
+    std::string folder = value;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+}  // namespace
+
+std::string TemporaryFolder()
+{
+    std::string folder = AbsoluteFromEnvironment("TMPDIR");
+    return folder.empty() ? "/tmp" : folder;
+}
+
+bool RuntimeFolderIsPrivate()
+{
+    return !AbsoluteFromEnvironment("XDG_RUNTIME_DIR").empty();
+}
+
+std::string RuntimeFolder()
+{
+    std::string folder = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");
+    return folder.empty() ? TemporaryFolder() : folder;
+}
+
+std::string CommandSocketPath()
+{
+    return RuntimeFolder() + "/Sifton-" + std::to_string(getuid());
+}
+
+std::string CommandMessageLine(long number)
+{
+    return "273 80011 " + std::to_string(number) + "\n";
+}

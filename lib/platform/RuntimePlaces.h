@@ -1,0 +1,21 @@
+#pragma once
+// Folders and names the running programs meet at: the folder for temporary files, the user's
+// private runtime folder, and the local socket on which the program takes the command message
+// of a handed-over search text.
+
+#include <string>
+
+// $TMPDIR when it is set to an absolute path, else "/tmp"; no trailing slash.
+std::string TemporaryFolder();
+
+// $XDG_RUNTIME_DIR when it is set to an absolute path, else the folder for temporary files.
+std::string RuntimeFolder();
+
+// True when RuntimeFolder() is the user's private folder rather than the shared temporary one.
+bool RuntimeFolderIsPrivate();
+
+// "Sifton-" and the user id, in the runtime folder.
+std::string CommandSocketPath();
+
+// The one line of the command message that hands over the search text in file `number`.
+std::string CommandMessageLine(long number);
