@@ -48,6 +48,11 @@ MessagePresenter SetMessagePresenter(MessagePresenter presenter)
 
 int PresentMessage(const char* text, const char* caption, unsigned style, void* owner)
 {
-    MessageRequest request{text ? text : "", caption ? caption : "", style, owner};
+    MessageRequest request{text ? text : "", caption ? caption : "", style, owner, {}};
+    return CurrentPresenter()(request);
+}
+
+int PresentRequest(const MessageRequest& request)
+{
     return CurrentPresenter()(request);
 }

@@ -27,6 +27,7 @@ enum : unsigned {
     MB_DEFBUTTON2 = 0x100,
     MB_DEFBUTTON3 = 0x200,
     MB_DEFMASK = 0xF00,
+    MB_HELP = 0x4000,  // a Help button that leaves the box open
     MB_TOPMOST = 0x40000,
 };
 
@@ -37,6 +38,7 @@ struct MessageRequest {
     std::string caption;
     unsigned style = MB_OK;  // buttons, icon, default button and MB_TOPMOST
     void* owner = nullptr;   // owner window, or null for none
+    std::function<void()> help = nullptr;  // what the Help button of an MB_HELP box does
 };
 
 using MessagePresenter = std::function<int(const MessageRequest&)>;
@@ -46,6 +48,9 @@ MessagePresenter SetMessagePresenter(MessagePresenter presenter);
 
 // Shows a message through the installed presenter and returns the answer (IDOK, IDYES, ...).
 int PresentMessage(const char* text, const char* caption, unsigned style, void* owner = nullptr);
+
+// The same for a request that carries more than the four parts above.
+int PresentRequest(const MessageRequest& request);
 
 // The answer a box gives when nobody can click: its default button.
 int DefaultAnswer(unsigned style);

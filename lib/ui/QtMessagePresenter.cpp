@@ -1,6 +1,7 @@
 #include "ui/QtMessagePresenter.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -59,6 +60,13 @@ int ShowQtMessageBox(const MessageRequest& request)
     for (const ButtonChoice& choice : buttons)
         if (choice.answer == defaultAnswer)
             box.setDefaultButton(choice.button);
+    if ((request.style & MB_HELP) && request.help) {
+        // Help opens the help topic and leaves the box open, so the button does not end it.
+        QAbstractButton* help = box.addButton(QMessageBox::Help);
+        if (auto* buttonBox = box.findChild<QDialogButtonBox*>())
+            QObject::disconnect(help, nullptr, buttonBox, nullptr);
+        QObject::connect(help, &QAbstractButton::clicked, &box, [&request] { request.help(); });
+    }
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     for (const ButtonChoice& choice : buttons)

@@ -1,0 +1,230 @@
+#include "MainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "LemmyServer.h"
+#include "StandInList.h"
+#include "platform/CharTable.h"
+
+namespace {
+
+// Room for a message of 8191 characters after a kind byte, and the directory dialog's scratch.
+constexpr std::size_t kWorkBufferSize = 8320;
+
+QComboBox* NewHistoryCombo(QWidget* parent, const char* name)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(10);
+    combo->setMinimumContentsLength(16);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The line edit must not complete from the history on its own: Enter starts the search.
+    combo->setCompleter(nullptr);
+    return combo;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const char* caption, QWidget* buddy)
+{
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setObjectName(name);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
+    box->setObjectName(name);
+    return box;
+}
+
+}  // namespace
+
+// Shows a two-part hint: the part before '|' as the tool tip, the part after it in the status bar.
+template <class T>
+static void SetHint(T* target, const char* hint)
+{
+    QString text = QString::fromUtf8(hint);
+    int bar = text.indexOf('|');
+    target->setToolTip(bar < 0 ? text : text.left(bar));
+    target->setStatusTip(bar < 0 ? text : text.mid(bar + 1));
+}
+
+TMainFrm::TMainFrm(const std::vector<std::string>& arguments, QWidget* parent)
+    : QMainWindow(parent), workBuffer(kWorkBufferSize, '\0')
+{
+    setObjectName("MainFrm");
+    setWindowTitle(QStringLiteral("Sifton"));
+    CreateControls();
+    CreateActions();
+    CreateMenusAndToolBar();
+
+    run = std::make_unique<TSearchRun>(*LineList, *this);
+    textSeek = std::make_unique<TSFTextSeek>(*run);
+    currentSeek = textSeek.get();
+    run->currentSeek = currentSeek;
+    historyCombos = {{{cboStartDirs, "StartDirs"}, {cboFileSpec, "FileSpec"}, {cboSearchString, "SearchString"}}};
+    SetCharLocale(".ACP");
+
+    TSearchRun::searchRunning = false;
+    LoadMainSettings();
+    DeleteStaleEditorLibrary();
+    LayoutMainWindow();
+    qApp->installEventFilter(this);
+    lemmyServer = std::make_unique<TLemmyServer>([this](long number) { OnLemmyCommand(number); });
+    if (!ParseArguments(arguments)) {
+        startedOk = false;
+        close();
+    }
+}
+
+TMainFrm::~TMainFrm()
+{
+    qApp->removeEventFilter(this);
+    SaveMainSettings();
+    LineList->ClearEntries();
+}
+
+void TMainFrm::CreateControls()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    cboSearchString = NewHistoryCombo(central, "cboSearchString");
+    SetHint(cboSearchString, "Enter search text here|Word/phrase to search for.  May contain wildcards");
+    Label1 = NewLabel(central, "Label1", "S&earch text", cboSearchString);
+    cboFileSpec = NewHistoryCombo(central, "cboFileSpec");
+    SetHint(cboFileSpec,
+            "Files/wildcards to search|Files/wildcards to search (if more than one, separate each with a semi-colon ';')");
+    Label2 = NewLabel(central, "Label2", "File &spec(s)", cboFileSpec);
+    cboStartDirs = NewHistoryCombo(central, "cboStartDirs");
+    SetHint(cboStartDirs, "Directories/files/wildcards to search|Directories/files to search.  If more than one, "
+                          "separate each with a semi-colon.  Can contain wildcards");
+    Label3 = NewLabel(central, "Label3", "Search &directories/file(s):", cboStartDirs);
+
+    btnNewDir = new QPushButton(QStringLiteral("&Browse..."), central);
+    btnNewDir->setObjectName("btnNewDir");
+    SetHint(btnNewDir, "Select new directory/file to search|Select new directory/file to search - replaces existing list");
+    btnAppendDir = new QPushButton(QStringLiteral("A&ppend..."), central);
+    btnAppendDir->setObjectName("btnAppendDir");
+    SetHint(btnAppendDir, "Select additional directory/file to search|Select additional directory/file to search and "
+                          "append it to the existing list");
+    connect(btnNewDir, &QPushButton::clicked, this, [this] { NotAvailableYet("Choosing a directory or file"); });
+    connect(btnAppendDir, &QPushButton::clicked, this, [this] { NotAvailableYet("Choosing a directory or file"); });
+
+    grpOptions = new QGroupBox(QStringLiteral("Options"), central);
+    grpOptions->setObjectName("grpOptions");
+    chIgnoreCase = NewCheckBox(grpOptions, "chIgnoreCase", "&Ignore case");
+    SetHint(chIgnoreCase, "Ignore case of search string");
+    chWholeWord = NewCheckBox(grpOptions, "chWholeWord", "Whole wo&rd only");
+    SetHint(chWholeWord, "Ignore text embedded in other words|Ignore text embedded in other words.  Select only if it is "
+                         "a whole word");
+    chFilenameOnly = NewCheckBox(grpOptions, "chFilenameOnly", "Filena&me(s) only");
+    SetHint(chFilenameOnly, "Display filenames only|Display only names of files containing search string");
+    chSubDirs = NewCheckBox(grpOptions, "chSubDirs", "Sear&ch sub-directories");
+    SetHint(chSubDirs, "Search all sub-directories|Recursively search all sub-directories below each starting directory");
+    chNoTextCheck = NewCheckBox(grpOptions, "chNoTextCheck", "Ascii files &only");
+    SetHint(chNoTextCheck,
+            "Assume source files are ascii text|Assume source files are ascii text.  Don't check for Unicode or binary");
+    chRegExpr = NewCheckBox(grpOptions, "chRegExpr", "&Wildcard search");
+    SetHint(chRegExpr, "Wildcard (regular expression) text search|Use UNIX (GNU) regular expressions (wildcards) in the "
+                       "search");
+    chSuppressLineNos = NewCheckBox(grpOptions, "chSuppressLineNos", "S&uppress line no's");
+    SetHint(chSuppressLineNos, "Don't display line numbers in output");
+
+    auto* options = new QGridLayout(grpOptions);
+    options->addWidget(chIgnoreCase, 0, 0);
+    options->addWidget(chWholeWord, 1, 0);
+    options->addWidget(chRegExpr, 2, 0);
+    options->addWidget(chSuppressLineNos, 3, 0);
+    options->addWidget(chFilenameOnly, 0, 1);
+    options->addWidget(chSubDirs, 1, 1);
+    options->addWidget(chNoTextCheck, 2, 1);
+
+    LineList = new TStandInList(central);
+    LineList->setObjectName("LineList");
+    SetHint(LineList, "Displays lines containing the search string|Click any line into Clipboard.  Double-click opens "
+                      "file on that line, & puts search string into Clipboard");
+    lblListbox = NewLabel(central, "lblListbox", "", LineList);
+
+    // The search text and file specs stand left of the options; the start list runs the whole width.
+    auto* fields = new QGridLayout;
+    fields->addWidget(Label1, 0, 0);
+    fields->addWidget(cboSearchString, 0, 1);
+    fields->addWidget(Label2, 1, 0);
+    fields->addWidget(cboFileSpec, 1, 1);
+    auto* browse = new QHBoxLayout;
+    browse->addWidget(btnNewDir);
+    browse->addWidget(btnAppendDir);
+    browse->addStretch(1);
+    // The start list's label and buttons stand right above it, level with the options' foot.
+    fields->setRowStretch(2, 1);
+    fields->addWidget(Label3, 3, 0);
+    fields->addLayout(browse, 3, 1);
+    fields->setColumnStretch(1, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addWidget(grpOptions, 0, Qt::AlignTop);
+
+    auto* page = new QVBoxLayout(central);
+    page->addLayout(top);
+    page->addWidget(cboStartDirs);
+    page->addWidget(lblListbox);
+    page->addWidget(LineList, 1);
+
+    setTabOrder(cboSearchString, cboFileSpec);
+    setTabOrder(cboFileSpec, cboStartDirs);
+    setTabOrder(cboStartDirs, btnNewDir);
+    setTabOrder(btnNewDir, btnAppendDir);
+    setTabOrder(btnAppendDir, chIgnoreCase);
+    setTabOrder(chIgnoreCase, chWholeWord);
+    setTabOrder(chWholeWord, chRegExpr);
+    setTabOrder(chRegExpr, chSuppressLineNos);
+    setTabOrder(chSuppressLineNos, chFilenameOnly);
+    setTabOrder(chFilenameOnly, chSubDirs);
+    setTabOrder(chSubDirs, chNoTextCheck);
+    setTabOrder(chNoTextCheck, LineList);
+
+    connect(cboSearchString, qOverload<int>(&QComboBox::activated), this, [this] { OnCboSearchStringClick(); });
+
+    for (int i = 0; i < 2; ++i) {
+        statusPanels[i] = new QLabel(this);
+        statusPanels[i]->setObjectName(i == 0 ? "StatusPanel0" : "StatusPanel1");
+    }
+    statusBar()->addWidget(statusPanels[0], 1);
+    statusBar()->addPermanentWidget(statusPanels[1]);
+}
+
+void TMainFrm::LayoutMainWindow()
+{
+    // Room for a useful list below the fields; the layouts give the rest of the minimum size.
+    LineList->setMinimumHeight(LineList->fontMetrics().height() * 6);
+    resize(std::max(760, minimumSizeHint().width()), std::max(560, minimumSizeHint().height()));
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event)
+{
+    // Closing while a run goes on stops the run first; the window closes when it has ended.
+    if (TSearchRun::searchRunning) {
+        closeAfterRun = true;
+        run->RequestStop();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

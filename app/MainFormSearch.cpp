@@ -1,0 +1,139 @@
+// The main window as the host of a search run: the request from its fields, the status bar,
+// the dispatch points and the look of its controls around a run.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+
+#include "MainForm.h"
+#include "StandInList.h"
+#include "platform/MessagePresenter.h"
+
+namespace {
+
+// Pending events are let through after a file at most this often, so that a tree of many small
+// files is not slowed by the event loop; a stop request still ends the run after one file.
+constexpr std::int64_t kFileDispatchMs = 15;
+
+QByteArray Bytes(const QComboBox* combo)
+{
+    return combo->currentText().toLocal8Bit();
+}
+
+}  // namespace
+
+std::uint32_t TMainFrm::CheckedOptions() const
+{
+    std::uint32_t options = 0;
+    const std::pair<const QCheckBox*, std::uint32_t> boxes[] = {
+        {chIgnoreCase, IgnoreCase}, {chWholeWord, WholeWord}, {chNoTextCheck, AsciiOnly},
+        {chFilenameOnly, FilenameOnly}, {chRegExpr, RegExpr}, {chSubDirs, SubDirs},
+        {chSuppressLineNos, SuppressLineNos},
+    };
+    for (const auto& [box, bit] : boxes)
+        if (box->isChecked())
+            options |= bit;
+    return options;
+}
+
+void TMainFrm::SetCheckedOptions(std::uint32_t options)
+{
+    chIgnoreCase->setChecked(options & IgnoreCase);
+    chFilenameOnly->setChecked(options & FilenameOnly);
+    chNoTextCheck->setChecked(options & AsciiOnly);
+    chSubDirs->setChecked(options & SubDirs);
+    chWholeWord->setChecked(options & WholeWord);
+    chRegExpr->setChecked(options & RegExpr);
+    chSuppressLineNos->setChecked(options & SuppressLineNos);
+}
+
+void TMainFrm::OnBtnStartSearchClick()
+{
+    RunSearch(ActionSearch, *textSeek, 0, false);
+}
+
+void TMainFrm::RunSearch(QObject* control, TGrepTextSeek& seek, std::uint32_t extraOptions, bool uniqueNames)
+{
+    if (TSearchRun::searchRunning) {
+        run->RequestStop();
+        ShowPendingStatus();
+        if (auto* action = qobject_cast<QAction*>(control))
+            action->setEnabled(true);
+        return;
+    }
+    TSearchRequest request;
+    request.searchText = Bytes(cboSearchString).toStdString();
+    request.fileSpecs = Bytes(cboFileSpec).toStdString();
+    request.startDirs = Bytes(cboStartDirs).toStdString();
+    request.options = CheckedOptions();
+    lastDispatch = 0;
+    run->RunSearch(request, seek, extraOptions, uniqueNames);
+    currentSeek = run->currentSeek ? run->currentSeek : &seek;
+    ShowPendingStatus();
+    if (closeAfterRun)
+        close();
+}
+
+void TMainFrm::SetStatusText(const char* text)
+{
+    // Texts are kept until the next dispatch point: nobody sees the ones in between.
+    pendingStatus = text ? text : "";
+    statusPending = true;
+}
+
+void TMainFrm::ShowPendingStatus()
+{
+    if (!statusPending)
+        return;
+    statusPending = false;
+    statusPanels[0]->setText(pendingStatus.empty() ? QString()
+                                                   : QStringLiteral("  ") + QString::fromLocal8Bit(pendingStatus.c_str()));
+}
+
+void TMainFrm::DispatchPending(DispatchPoint point)
+{
+    if (point == DispatchPoint::AfterFile) {
+        std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        if (now - lastDispatch < kFileDispatchMs)
+            return;
+        lastDispatch = now;
+    }
+    LineList->Flush();
+    ShowPendingStatus();
+    // Once the list is emptied only its repaint is due; later points also take the user's input.
+    QCoreApplication::processEvents(point == DispatchPoint::ListCleared ? QEventLoop::ExcludeUserInputEvents
+                                                                        : QEventLoop::AllEvents);
+}
+
+void TMainFrm::FocusSearchString()
+{
+    cboSearchString->setFocus();
+}
+
+void TMainFrm::FocusFileSpec()
+{
+    cboFileSpec->setEnabled(true);
+    cboFileSpec->setFocus();
+}
+
+void TMainFrm::ShowNoFileSpec(const char* message)
+{
+    MessageRequest request{message, "Sifton", MB_OK | MB_ICONQUESTION | MB_HELP, this, [this] { OnFileSpecHelp(); }};
+    PresentRequest(request);
+}
+
+void TMainFrm::RunEnded(int /*maxLineNo*/)
+{
+    LineList->Flush();
+}
+
+void TMainFrm::DiscardPendingMessages(QWidget* widget)
+{
+    QCoreApplication::removePostedEvents(widget, QEvent::KeyPress);
+    QCoreApplication::removePostedEvents(widget, QEvent::KeyRelease);
+}

@@ -1,0 +1,134 @@
+// The main window's settings, its command line and the search text handed over by Lemmy.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMetaObject>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ComboHistoryStandIn.h"
+#include "ErrorReport.h"
+#include "LemmyHandOver.h"
+#include "MainForm.h"
+#include "RegAcces.h"
+#include "platform/registry/RegistryLocation.h"
+
+#ifndef SIFTON_FILE_VERSION
+#define SIFTON_FILE_VERSION ""
+#endif
+
+namespace {
+
+const char kSettingsKey[] = "Sifton";
+const char kStaleEditorLibrary[] = "TempEditor.DLL";
+constexpr int kLemmy = 2;
+
+}  // namespace
+
+void TMainFrm::LoadMainSettings()
+{
+    SetCurrentHKEY(0);
+    SetCurrentSubKey(kSettingsKey, true, false, true);
+    SetCheckedOptions(static_cast<std::uint32_t>(GetRegLong("Options", 0)));
+    for (const HistoryCombo& history : historyCombos)
+        LoadComboHistory(history.combo, history.valueName, workBuffer, true);
+    editorKind = GetRegShort("Default Text Editor", 1);
+    CloseCurrentKey(true);
+}
+
+void TMainFrm::SaveMainSettings()
+{
+    SetCurrentHKEY(0);
+    if (SetCurrentSubKey(kSettingsKey, false, false, true, KEY_ALL_ACCESS) != ERROR_SUCCESS)
+        return;
+    SetRegLong("Options", static_cast<std::int32_t>(CheckedOptions()));
+    SetRegString("FileVersion", SIFTON_FILE_VERSION);
+    // Only a change of the program's folder is written (the folder names are compared exactly:
+    // file names on this system tell case apart).
+    std::string folder = ProgramFolder();
+    std::int16_t found = 0;
+    GetRegValueText("SFExeDir", workBuffer.data(), 8192, "", &found);
+    if (!found || folder != workBuffer.data())
+        SetRegString("SFExeDir", folder.c_str());
+    for (const HistoryCombo& history : historyCombos)
+        SaveComboHistory(history.combo, history.valueName, workBuffer, true);
+    CloseCurrentKey(false);
+}
+
+void TMainFrm::DeleteStaleEditorLibrary()
+{
+    struct stat status;
+    if (lstat(kStaleEditorLibrary, &status) != 0)
+        return;
+    if (unlink(kStaleEditorLibrary) != 0)
+        ReportSysError("Could not delete the temporary editor DLL \"%s\". Please delete it manually from the %s directory",
+                       kStaleEditorLibrary, "Sifton");
+}
+
+bool TMainFrm::ParseArguments(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), *this, "Sifton", "SPFOLX");
+}
+
+void TMainFrm::SetSearchText(const char* text)
+{
+    cboSearchString->setEditText(QString::fromLocal8Bit(text));
+    OnComboExit(cboSearchString);
+}
+
+void TMainFrm::SetStartDirs(const char* text)
+{
+    cboStartDirs->setEditText(QString::fromLocal8Bit(text));
+    OnComboExit(cboStartDirs);
+}
+
+void TMainFrm::SetFileSpecs(const char* text)
+{
+    cboFileSpec->setEditText(QString::fromLocal8Bit(text));
+    OnComboExit(cboFileSpec);
+}
+
+void TMainFrm::ApplyOptions(const char* letters)
+{
+    std::uint32_t options = CheckedOptions();
+    ApplyOptionLetters(letters, options);
+    SetCheckedOptions(options);
+}
+
+void TMainFrm::ReadHandedOverSearchText(long number)
+{
+    ReadLemmySearchString(number);
+}
+
+void TMainFrm::StartSearch()
+{
+    // The search starts once the window is up and the event loop runs, so that the user sees it.
+    QMetaObject::invokeMethod(this, [this] { OnBtnStartSearchClick(); }, Qt::QueuedConnection);
+}
+
+void TMainFrm::ReadLemmySearchString(long number)
+{
+    if (TSearchRun::searchRunning)
+        return;
+    LemmyText handed;
+    if (!ReadLemmyFile(number, handed))
+        return;
+    if (handed.hasOptions)
+        ApplyOptions(handed.optionLetters.c_str());
+    SetSearchText(handed.searchText.c_str());
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TMainFrm::OnLemmyCommand(long number)
+{
+    if (editorKind == kLemmy)
+        ReadLemmySearchString(number);
+}

@@ -1,0 +1,228 @@
+// The search run on screen: typed fields, the Start button, Enter, Stop in the middle of a
+// run, the no-file-spec box and the commands that are not there yet.
+#include <QPushButton>
+#include <QTimer>
+
+#include "MainFormFixture.h"
+
+namespace {
+
+class MainFormSearch : public MainFormTest {
+protected:
+    void WriteSmallTree()
+    {
+        dir.Write("tree/a.txt", "one needle\nnothing\nneedle two needle\n");
+        dir.Write("tree/b.txt", "no match here\n");
+        dir.Write("tree/sub/c.txt", "needle\n");
+        dir.Write("tree/d.log", "needle\n");
+    }
+    // Types into a combo box and leaves it with Tab, as a user does.
+    void TypeInto(QComboBox* combo, const std::string& text)
+    {
+        combo->lineEdit()->setFocus();
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), QString::fromStdString(text));
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+    }
+    void ShowActive()
+    {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
+TEST_F(MainFormSearch, TypedFieldsAndStartButtonListTheMatchesAndTheSummary)
+{
+    WriteSmallTree();
+    Open();
+    ShowActive();
+    TypeInto(window->cboSearchString, "needle");
+    TypeInto(window->cboFileSpec, "*.txt");
+    TypeInto(window->cboStartDirs, dir / "tree/");
+    window->chSubDirs->setChecked(true);
+
+    QTest::mouseClick(SearchButton(), Qt::LeftButton);
+
+    std::vector<std::string> entries = Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), "----4 match(es) found in 2 file(s). 3 file(s) searched----");
+    EXPECT_EQ(Status(), "  ----4 match(es) found in 2 file(s). 3 file(s) searched----");
+    EXPECT_NE(std::find(entries.begin(), entries.end(), dir / "tree/a.txt (ascii, Unix)"), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "3\tneedle two needle"), entries.end());
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
+
+    // Leaving the start list took its trailing slash off; each field's text heads its history.
+    EXPECT_EQ(Text(window->cboStartDirs), dir / "tree");
+    EXPECT_EQ(Items(window->cboSearchString).front(), "needle");
+    EXPECT_EQ(Items(window->cboFileSpec).front(), "*.txt");
+    EXPECT_EQ(Items(window->cboStartDirs).front(), dir / "tree");
+
+    // Matches enable saving and printing; the controls are back and the button starts again.
+    EXPECT_TRUE(window->FileSaveToFile->isEnabled());
+    EXPECT_TRUE(window->FilePrint->isEnabled());
+    EXPECT_TRUE(window->cboSearchString->isEnabled());
+    EXPECT_TRUE(window->FileExit->isEnabled());
+    EXPECT_EQ(window->ActionSearch->text().toStdString(), "&Start search");
+}
+
+TEST_F(MainFormSearch, EnterInAComboBoxSearchesAndARunWithoutMatchesLeavesSaveDisabled)
+{
+    WriteSmallTree();
+    Open();
+    ShowActive();
+    window->cboFileSpec->setEditText("*.txt");
+    window->cboStartDirs->setEditText(QString::fromStdString(dir / "tree"));
+    window->cboSearchString->lineEdit()->setFocus();
+    QTest::keyClicks(window->cboSearchString->lineEdit(), "absent");
+    QTest::keyClick(window->cboSearchString->lineEdit(), Qt::Key_Return);
+
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"----0 match(es) found in 0 file(s). 2 file(s) searched----"}));
+    // The combo box did not take the Enter as an item of its own: the text is in the history once,
+    // from leaving the box when the run disabled it.
+    EXPECT_EQ(Items(window->cboSearchString), std::vector<std::string>{"absent"});
+    EXPECT_FALSE(window->FileSaveToFile->isEnabled());
+    EXPECT_FALSE(window->FilePrint->isEnabled());
+}
+
+TEST_F(MainFormSearch, EmptyStartListSearchesTheCurrentFolder)
+{
+    dir.Write("cwd/x.txt", "needle\n");
+    std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "cwd");
+    Open();
+    window->cboSearchString->setEditText("needle");
+    window->cboFileSpec->setEditText("*.txt");
+    window->OnBtnStartSearchClick();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(Text(window->cboStartDirs), ".");
+    EXPECT_EQ(Entries().back(), "----1 match(es) found in 1 file(s). 1 file(s) searched----");
+}
+
+TEST_F(MainFormSearch, StopInTheMiddleOfALargeRun)
+{
+    // Enough files that the run is far from done when the first entries show.
+    std::string line(60, 'x');
+    line += " needle\n";
+    std::string body;
+    for (int i = 0; i < 300; ++i)
+        body += line;
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i)
+        dir.Write("big/d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".txt", body);
+    Open();
+    window->cboSearchString->setEditText("needle");
+    window->cboFileSpec->setEditText("*.txt");
+    window->cboStartDirs->setEditText(QString::fromStdString(dir / "big"));
+    window->chSubDirs->setChecked(true);
+
+    // A click on the (stop) button as soon as some entries are listed, then nothing more.
+    bool runningSeen = false, stopIconText = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (window->LineList->count() < 100)
+            return;
+        poll.stop();
+        runningSeen = TSearchRun::searchRunning;
+        stopIconText = window->ActionSearch->text() == "&Stop Search!";
+        EXPECT_FALSE(window->cboSearchString->isEnabled());
+        EXPECT_FALSE(window->FileExit->isEnabled());
+        EXPECT_TRUE(SearchButton()->isEnabled());
+        QTest::mouseClick(SearchButton(), Qt::LeftButton);
+    });
+    poll.start(0);
+    QTest::mouseClick(SearchButton(), Qt::LeftButton);
+
+    EXPECT_TRUE(runningSeen);
+    EXPECT_TRUE(stopIconText);
+    std::vector<std::string> entries = Entries();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[entries.size() - 3], "*********** USER ABORTED SEARCH ! ***********");
+    EXPECT_EQ(entries[entries.size() - 2], "");
+    int matches = 0, matched = 0, searched = 0;
+    ASSERT_EQ(std::sscanf(entries.back().c_str(), "----%d match(es) found in %d file(s). %d file(s) searched----",
+                          &matches, &matched, &searched),
+              3);
+    EXPECT_LT(searched, kFiles);
+    // Within one file of the stop request.
+    EXPECT_LE(matched, searched);
+    EXPECT_GE(matched, searched - 1);
+    EXPECT_FALSE(TSearchRun::searchRunning);
+    EXPECT_EQ(window->ActionSearch->text().toStdString(), "&Start search");
+    EXPECT_TRUE(window->cboSearchString->isEnabled());
+}
+
+TEST_F(MainFormSearch, NoFileSpecAsksWithAHelpButtonThatOpensTheTopic)
+{
+    WriteSmallTree();
+    Open();
+    window->cboSearchString->setEditText("needle");
+    window->cboStartDirs->setEditText(QString::fromStdString(dir / "tree"));
+    window->OnBtnStartSearchClick();
+
+    ASSERT_EQ(boxes.Count(), 1u);
+    const MessageRequest& box = boxes.messages[0];
+    EXPECT_EQ(box.text, "No file spec was specified. Click the Help button to see the relevant Help page. This will "
+                        "show you the best way to specify directories and file specs");
+    EXPECT_EQ(box.caption, "Sifton");
+    EXPECT_EQ(box.style, unsigned(MB_OK | MB_ICONQUESTION | MB_HELP));
+    EXPECT_EQ(box.owner, window.get());
+    ASSERT_TRUE(box.help);
+    MessageRequest copy = box;
+    copy.help();
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_NE(boxes.messages[1].text.find("Specifying file specs and search directories window"), std::string::npos);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"----0 match(es) found in 0 file(s). 0 file(s) searched----"}));
+}
+
+TEST_F(MainFormSearch, CommandsOfLaterVersionsSayTheyAreNotAvailable)
+{
+    Open();
+    window->FileSaveToFile->setEnabled(true);
+    window->FilePrint->setEnabled(true);
+    const std::pair<std::function<void()>, const char*> commands[] = {
+        {[&] { window->FileSaveToFile->trigger(); }, "Saving the output list"},
+        {[&] { window->FilePrint->trigger(); }, "Printing the output list"},
+        {[&] { window->ActionReplace->trigger(); }, "Search and replace"},
+        {[&] { window->OptionsEditor->trigger(); }, "Choosing a text editor"},
+        {[&] { window->OptionsConfigOutList->trigger(); }, "Configuring the output list"},
+        {[&] { window->btnNewDir->click(); }, "Choosing a directory or file"},
+        {[&] { window->btnAppendDir->click(); }, "Choosing a directory or file"},
+        {[&] { window->HelpAbout->trigger(); }, "The About box"},
+    };
+    for (const auto& [command, what] : commands) {
+        boxes.Clear();
+        command();
+        ASSERT_EQ(boxes.Count(), 1u) << what;
+        EXPECT_EQ(boxes.messages[0].text, std::string(what) + " is not available in this version of Sifton yet.");
+    }
+}
+
+TEST_F(MainFormSearch, ClosingDuringARunStopsItAndThenCloses)
+{
+    std::string body;
+    for (int i = 0; i < 2000; ++i)
+        body += "a needle line\n";
+    for (int i = 0; i < 200; ++i)
+        dir.Write("big/f" + std::to_string(i) + ".txt", body);
+    Open();
+    window->show();
+    window->cboSearchString->setEditText("needle");
+    window->cboFileSpec->setEditText("*.txt");
+    window->cboStartDirs->setEditText(QString::fromStdString(dir / "big"));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (window->LineList->count() >= 10) {
+            poll.stop();
+            window->close();
+        }
+    });
+    poll.start(0);
+    window->OnBtnStartSearchClick();
+
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Entries()[Entries().size() - 3], "*********** USER ABORTED SEARCH ! ***********");
+}
+
+}  // namespace
