@@ -16,6 +16,7 @@
 #include "LemmyServer.h"
 #include "StandInList.h"
 #include "platform/CharTable.h"
+#include "ui/Hints.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ QLabel* NewLabel(QWidget* parent, const char* name, const char* caption, QWidget
     return label;
 }
 
+// Gives a control its two-part hint, written here as UTF-8.
+void Hint(QWidget* control, const char* hint)
+{
+    SetHint(control, QString::fromUtf8(hint));
+}
+
 QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption)
 {
     auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
@@ -54,18 +61,8 @@ QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption)
 
 }  // namespace
 
-// Shows a two-part hint: the part before '|' as the tool tip, the part after it in the status bar.
-template <class T>
-static void SetHint(T* target, const char* hint)
-{
-    QString text = QString::fromUtf8(hint);
-    int bar = text.indexOf('|');
-    target->setToolTip(bar < 0 ? text : text.left(bar));
-    target->setStatusTip(bar < 0 ? text : text.mid(bar + 1));
-}
-
 TMainFrm::TMainFrm(const std::vector<std::string>& arguments, QWidget* parent)
-    : QMainWindow(parent), workBuffer(kWorkBufferSize, '\0')
+    : TMinMaxForm(parent, 0, "Sifton"), workBuffer(kWorkBufferSize, '\0')
 {
     setObjectName("MainFrm");
     setWindowTitle(QStringLiteral("Sifton"));
@@ -105,23 +102,23 @@ void TMainFrm::CreateControls()
     setCentralWidget(central);
 
     cboSearchString = NewHistoryCombo(central, "cboSearchString");
-    SetHint(cboSearchString, "Enter search text here|Word/phrase to search for.  May contain wildcards");
+    Hint(cboSearchString, "Enter search text here|Word/phrase to search for.  May contain wildcards");
     Label1 = NewLabel(central, "Label1", "S&earch text", cboSearchString);
     cboFileSpec = NewHistoryCombo(central, "cboFileSpec");
-    SetHint(cboFileSpec,
+    Hint(cboFileSpec,
             "Files/wildcards to search|Files/wildcards to search (if more than one, separate each with a semi-colon ';')");
     Label2 = NewLabel(central, "Label2", "File &spec(s)", cboFileSpec);
     cboStartDirs = NewHistoryCombo(central, "cboStartDirs");
-    SetHint(cboStartDirs, "Directories/files/wildcards to search|Directories/files to search.  If more than one, "
+    Hint(cboStartDirs, "Directories/files/wildcards to search|Directories/files to search.  If more than one, "
                           "separate each with a semi-colon.  Can contain wildcards");
     Label3 = NewLabel(central, "Label3", "Search &directories/file(s):", cboStartDirs);
 
     btnNewDir = new QPushButton(QStringLiteral("&Browse..."), central);
     btnNewDir->setObjectName("btnNewDir");
-    SetHint(btnNewDir, "Select new directory/file to search|Select new directory/file to search - replaces existing list");
+    Hint(btnNewDir, "Select new directory/file to search|Select new directory/file to search - replaces existing list");
     btnAppendDir = new QPushButton(QStringLiteral("A&ppend..."), central);
     btnAppendDir->setObjectName("btnAppendDir");
-    SetHint(btnAppendDir, "Select additional directory/file to search|Select additional directory/file to search and "
+    Hint(btnAppendDir, "Select additional directory/file to search|Select additional directory/file to search and "
                           "append it to the existing list");
     connect(btnNewDir, &QPushButton::clicked, this, [this] { NotAvailableYet("Choosing a directory or file"); });
     connect(btnAppendDir, &QPushButton::clicked, this, [this] { NotAvailableYet("Choosing a directory or file"); });
@@ -129,22 +126,22 @@ void TMainFrm::CreateControls()
     grpOptions = new QGroupBox(QStringLiteral("Options"), central);
     grpOptions->setObjectName("grpOptions");
     chIgnoreCase = NewCheckBox(grpOptions, "chIgnoreCase", "&Ignore case");
-    SetHint(chIgnoreCase, "Ignore case of search string");
+    Hint(chIgnoreCase, "Ignore case of search string");
     chWholeWord = NewCheckBox(grpOptions, "chWholeWord", "Whole wo&rd only");
-    SetHint(chWholeWord, "Ignore text embedded in other words|Ignore text embedded in other words.  Select only if it is "
+    Hint(chWholeWord, "Ignore text embedded in other words|Ignore text embedded in other words.  Select only if it is "
                          "a whole word");
     chFilenameOnly = NewCheckBox(grpOptions, "chFilenameOnly", "Filena&me(s) only");
-    SetHint(chFilenameOnly, "Display filenames only|Display only names of files containing search string");
+    Hint(chFilenameOnly, "Display filenames only|Display only names of files containing search string");
     chSubDirs = NewCheckBox(grpOptions, "chSubDirs", "Sear&ch sub-directories");
-    SetHint(chSubDirs, "Search all sub-directories|Recursively search all sub-directories below each starting directory");
+    Hint(chSubDirs, "Search all sub-directories|Recursively search all sub-directories below each starting directory");
     chNoTextCheck = NewCheckBox(grpOptions, "chNoTextCheck", "Ascii files &only");
-    SetHint(chNoTextCheck,
+    Hint(chNoTextCheck,
             "Assume source files are ascii text|Assume source files are ascii text.  Don't check for Unicode or binary");
     chRegExpr = NewCheckBox(grpOptions, "chRegExpr", "&Wildcard search");
-    SetHint(chRegExpr, "Wildcard (regular expression) text search|Use UNIX (GNU) regular expressions (wildcards) in the "
+    Hint(chRegExpr, "Wildcard (regular expression) text search|Use UNIX (GNU) regular expressions (wildcards) in the "
                        "search");
     chSuppressLineNos = NewCheckBox(grpOptions, "chSuppressLineNos", "S&uppress line no's");
-    SetHint(chSuppressLineNos, "Don't display line numbers in output");
+    Hint(chSuppressLineNos, "Don't display line numbers in output");
 
     auto* options = new QGridLayout(grpOptions);
     options->addWidget(chIgnoreCase, 0, 0);
@@ -157,7 +154,7 @@ void TMainFrm::CreateControls()
 
     LineList = new TStandInList(central);
     LineList->setObjectName("LineList");
-    SetHint(LineList, "Displays lines containing the search string|Click any line into Clipboard.  Double-click opens "
+    Hint(LineList, "Displays lines containing the search string|Click any line into Clipboard.  Double-click opens "
                       "file on that line, & puts search string into Clipboard");
     lblListbox = NewLabel(central, "lblListbox", "", LineList);
 
@@ -201,13 +198,6 @@ void TMainFrm::CreateControls()
     setTabOrder(chNoTextCheck, LineList);
 
     connect(cboSearchString, qOverload<int>(&QComboBox::activated), this, [this] { OnCboSearchStringClick(); });
-
-    for (int i = 0; i < 2; ++i) {
-        statusPanels[i] = new QLabel(this);
-        statusPanels[i]->setObjectName(i == 0 ? "StatusPanel0" : "StatusPanel1");
-    }
-    statusBar()->addWidget(statusPanels[0], 1);
-    statusBar()->addPermanentWidget(statusPanels[1]);
 }
 
 void TMainFrm::LayoutMainWindow()

@@ -4,7 +4,6 @@
 // run (status text, letting pending events through, enabling its controls) and the target of the
 // command line.
 
-#include <QMainWindow>
 
 #include <array>
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 #include "CommandLine.h"
 #include "SearchRun.h"
+#include "ui/MinMaxForm.h"
 
 class QAction;
 class QCheckBox;
@@ -26,7 +26,7 @@ class QToolBar;
 class TLemmyServer;
 class TStandInList;
 
-class TMainFrm : public QMainWindow, public TSearchHost, public TCommandLineTarget {
+class TMainFrm : public TMinMaxForm, public TSearchHost, public TCommandLineTarget {
     Q_OBJECT
 public:
     // `arguments` are the command line's arguments without the program's name.
@@ -64,6 +64,7 @@ public:
     void StartSearch() override;
 
     // TSearchHost
+    using TMinMaxForm::SetStatusText;
     bool ShowsProgress() const override { return true; }
     void SetStatusText(const char* text) override;
     void DispatchPending(DispatchPoint point) override;
@@ -94,7 +95,6 @@ public:
     QLabel* lblListbox;
     TStandInList* LineList;
     QToolBar* ToolBar;
-    QLabel* statusPanels[2];
 
     QAction* FileSaveToFile;
     QAction* FilePrint;

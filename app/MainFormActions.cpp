@@ -12,6 +12,8 @@
 #include "MainForm.h"
 #include "ToolIcons.h"
 #include "platform/MessagePresenter.h"
+#include "ui/Hints.h"
+#include "AboutBox.h"
 
 namespace {
 
@@ -25,10 +27,7 @@ static QAction* NewAction(QObject* parent, const char* name, const char* caption
     auto* action = new QAction(QString::fromUtf8(caption), parent);
     action->setObjectName(name);
     action->setShortcut(shortcut);
-    QString text = QString::fromUtf8(hint);
-    int bar = text.indexOf('|');
-    action->setToolTip(bar < 0 ? text : text.left(bar));
-    action->setStatusTip(bar < 0 ? text : text.mid(bar + 1));
+    SetHint(action, QString::fromUtf8(hint));
     return action;
 }
 
@@ -74,7 +73,10 @@ void TMainFrm::CreateActions()
     connect(HelpContents, &QAction::triggered, this, [this] { btnHelpClick(HelpContents); });
 
     HelpAbout = NewAction(this, "HelpAbout", "About...", QKeySequence(), "About Sifton");
-    connect(HelpAbout, &QAction::triggered, this, [this] { NotAvailableYet("The About box"); });
+    connect(HelpAbout, &QAction::triggered, this, [this] {
+        TAboutBox box(this);
+        box.exec();
+    });
 
     mnuCustSupport = NewAction(this, "mnuCustSupport", "Customer &Support", QKeySequence(), "Contact Marrowby");
     connect(mnuCustSupport, &QAction::triggered, this, [this] { btnHelpClick(mnuCustSupport); });
@@ -136,9 +138,7 @@ void TMainFrm::ShowStopControl(bool running)
         ActionSearch->setToolTip(QString());
         ActionSearch->setStatusTip(QString());
     } else {
-        QString hint = QString::fromUtf8(kSearchHint);
-        ActionSearch->setToolTip(hint.section('|', 0, 0));
-        ActionSearch->setStatusTip(hint.section('|', 1));
+        SetHint(ActionSearch, QString::fromUtf8(kSearchHint));
     }
 }
 

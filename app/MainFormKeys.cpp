@@ -11,7 +11,8 @@
 
 #include <cstdio>
 
-#include "ComboHistoryStandIn.h"
+#include "Htmlhlp.h"
+#include "ui/ComboHistory.h"
 #include "MainForm.h"
 #include "platform/MessagePresenter.h"
 
@@ -85,10 +86,7 @@ void TMainFrm::OnFileSpecHelp()
                   "Misc\\Specifying_file_specs_and_search_directories.htm");
 }
 
-void TMainFrm::OpenHelpTopic(const char* title, const char* /*topic*/)
+void TMainFrm::OpenHelpTopic(const char* title, const char* topic)
 {
-    // Help is not available yet: say so rather than do nothing.
-    char text[512];
-    std::snprintf(text, sizeof text, "Help (\"%s\") is not available in this version of Sifton yet.", title);
-    PresentMessage(text, "Sifton", MB_OK | MB_ICONINFORMATION, this);
+    ShowHelpTopic(this, title, topic);
 }

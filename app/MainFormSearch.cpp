@@ -91,8 +91,7 @@ void TMainFrm::ShowPendingStatus()
     if (!statusPending)
         return;
     statusPending = false;
-    statusPanels[0]->setText(pendingStatus.empty() ? QString()
-                                                   : QStringLiteral("  ") + QString::fromLocal8Bit(pendingStatus.c_str()));
+    TMinMaxForm::SetStatusText(pendingStatus.c_str(), 0);
 }
 
 void TMainFrm::DispatchPending(DispatchPoint point)

@@ -8,16 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ComboHistoryStandIn.h"
 #include "ErrorReport.h"
 #include "LemmyHandOver.h"
 #include "MainForm.h"
 #include "RegAcces.h"
+#include "VersionString.h"
+#include "ui/ComboHistory.h"
 #include "platform/registry/RegistryLocation.h"
-
-#ifndef SIFTON_FILE_VERSION
-#define SIFTON_FILE_VERSION ""
-#endif
 
 namespace {
 
@@ -33,7 +30,7 @@ void TMainFrm::LoadMainSettings()
     SetCurrentSubKey(kSettingsKey, true, false, true);
     SetCheckedOptions(static_cast<std::uint32_t>(GetRegLong("Options", 0)));
     for (const HistoryCombo& history : historyCombos)
-        LoadComboHistory(history.combo, history.valueName, workBuffer, true);
+        LoadComboHistory(history.combo, history.valueName, true);
     editorKind = GetRegShort("Default Text Editor", 1);
     CloseCurrentKey(true);
 }
@@ -44,7 +41,9 @@ void TMainFrm::SaveMainSettings()
     if (SetCurrentSubKey(kSettingsKey, false, false, true, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return;
     SetRegLong("Options", static_cast<std::int32_t>(CheckedOptions()));
-    SetRegString("FileVersion", SIFTON_FILE_VERSION);
+    char version[260];
+    GetVersionString("FileVersion", version, sizeof version - 1, nullptr, ProgramModule());
+    SetRegString("FileVersion", version);
     // Only a change of the program's folder is written (the folder names are compared exactly:
     // file names on this system tell case apart).
     std::string folder = ProgramFolder();
@@ -53,7 +52,7 @@ void TMainFrm::SaveMainSettings()
     if (!found || folder != workBuffer.data())
         SetRegString("SFExeDir", folder.c_str());
     for (const HistoryCombo& history : historyCombos)
-        SaveComboHistory(history.combo, history.valueName, workBuffer, true);
+        SaveComboHistory(history.combo, history.valueName, true);
     CloseCurrentKey(false);
 }
 

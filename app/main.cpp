@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Htmlhlp.h"
 #include "MainForm.h"
 #include "SingleInstance.h"
 #include "ToolIcons.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Sifton"));
     QApplication::setApplicationDisplayName(QStringLiteral("Sifton"));
     QApplication::setWindowIcon(ProgramIcon());
+    InitHelp();
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     {
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
             application.exec();
         }
     }
+    CloseHelp();
     ReleaseSingleInstance();
     return 0;
 }

@@ -64,7 +64,7 @@ protected:
             texts.push_back(window->LineList->item(i)->text().toStdString());
         return texts;
     }
-    std::string Status() const { return window->statusPanels[0]->text().toStdString(); }
+    std::string Status() const { return window->StatusText(0).toStdString(); }
     static std::string Text(const QComboBox* combo) { return combo->currentText().toStdString(); }
     static std::vector<std::string> Items(const QComboBox* combo)
     {

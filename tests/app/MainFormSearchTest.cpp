@@ -172,7 +172,8 @@ TEST_F(MainFormSearch, NoFileSpecAsksWithAHelpButtonThatOpensTheTopic)
     MessageRequest copy = box;
     copy.help();
     ASSERT_EQ(boxes.Count(), 2u);
-    EXPECT_NE(boxes.messages[1].text.find("Specifying file specs and search directories window"), std::string::npos);
+    // Help reaches the help system (which, not started here, says that its file is not loaded).
+    EXPECT_EQ(boxes.messages[1].text.rfind("The help file for Sifton", 0), 0u) << boxes.messages[1].text;
     EXPECT_EQ(Entries(), (std::vector<std::string>{"----0 match(es) found in 0 file(s). 0 file(s) searched----"}));
 }
 
@@ -189,7 +190,6 @@ TEST_F(MainFormSearch, CommandsOfLaterVersionsSayTheyAreNotAvailable)
         {[&] { window->OptionsConfigOutList->trigger(); }, "Configuring the output list"},
         {[&] { window->btnNewDir->click(); }, "Choosing a directory or file"},
         {[&] { window->btnAppendDir->click(); }, "Choosing a directory or file"},
-        {[&] { window->HelpAbout->trigger(); }, "The About box"},
     };
     for (const auto& [command, what] : commands) {
         boxes.Clear();
