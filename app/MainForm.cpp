@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 
 #include "LemmyServer.h"
-#include "StandInList.h"
+#include "OutputListModel.h"
+#include "OutputListView.h"
 #include "platform/CharTable.h"
 #include "ui/Hints.h"
 
@@ -70,8 +71,9 @@ TMainFrm::TMainFrm(const std::vector<std::string>& arguments, QWidget* parent)
     CreateActions();
     CreateMenusAndToolBar();
 
-    run = std::make_unique<TSearchRun>(*LineList, *this);
+    run = std::make_unique<TSearchRun>(*listModel, *this);
     textSeek = std::make_unique<TSFTextSeek>(*run);
+    listModel->AttachRun(run.get(), textSeek.get());
     currentSeek = textSeek.get();
     run->currentSeek = currentSeek;
     historyCombos = {{{cboStartDirs, "StartDirs"}, {cboFileSpec, "FileSpec"}, {cboSearchString, "SearchString"}}};
@@ -79,6 +81,7 @@ TMainFrm::TMainFrm(const std::vector<std::string>& arguments, QWidget* parent)
 
     TSearchRun::searchRunning = false;
     LoadMainSettings();
+    LineList->SetSuppressLineNos(chSuppressLineNos->isChecked());
     DeleteStaleEditorLibrary();
     LayoutMainWindow();
     qApp->installEventFilter(this);
@@ -93,7 +96,7 @@ TMainFrm::~TMainFrm()
 {
     qApp->removeEventFilter(this);
     SaveMainSettings();
-    LineList->ClearEntries();
+    listModel->ClearEntries();
 }
 
 void TMainFrm::CreateControls()
@@ -152,11 +155,17 @@ void TMainFrm::CreateControls()
     options->addWidget(chSubDirs, 1, 1);
     options->addWidget(chNoTextCheck, 2, 1);
 
-    LineList = new TStandInList(central);
+    listModel = new TOutputListModel(this);
+    LineList = new TOutputListView(central);
     LineList->setObjectName("LineList");
+    LineList->setModel(listModel);
     Hint(LineList, "Displays lines containing the search string|Click any line into Clipboard.  Double-click opens "
                       "file on that line, & puts search string into Clipboard");
     lblListbox = NewLabel(central, "lblListbox", "", LineList);
+    LineList->SetLabel(lblListbox);
+    connect(chSuppressLineNos, &QCheckBox::toggled, this, [this](bool checked) { LineList->SetSuppressLineNos(checked); });
+    connect(LineList, &QAbstractItemView::doubleClicked, this,
+            [this] { NotAvailableYet("Opening a listed line in a text editor"); });
 
     // The search text and file specs stand left of the options; the start list runs the whole width.
     auto* fields = new QGridLayout;

@@ -24,7 +24,8 @@ class QMenu;
 class QPushButton;
 class QToolBar;
 class TLemmyServer;
-class TStandInList;
+class TOutputListModel;
+class TOutputListView;
 
 class TMainFrm : public TMinMaxForm, public TSearchHost, public TCommandLineTarget {
     Q_OBJECT
@@ -93,7 +94,8 @@ public:
     QCheckBox* chRegExpr;
     QCheckBox* chSuppressLineNos;
     QLabel* lblListbox;
-    TStandInList* LineList;
+    TOutputListView* LineList;
+    TOutputListModel* listModel;
     QToolBar* ToolBar;
 
     QAction* FileSaveToFile;

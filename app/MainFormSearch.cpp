@@ -11,7 +11,7 @@
 #include <QStatusBar>
 
 #include "MainForm.h"
-#include "StandInList.h"
+#include "OutputListView.h"
 #include "platform/MessagePresenter.h"
 
 namespace {
@@ -72,6 +72,7 @@ void TMainFrm::RunSearch(QObject* control, TGrepTextSeek& seek, std::uint32_t ex
     request.startDirs = Bytes(cboStartDirs).toStdString();
     request.options = CheckedOptions();
     lastDispatch = 0;
+    LineList->BeginRun(chSuppressLineNos->isChecked());
     run->RunSearch(request, seek, extraOptions, uniqueNames);
     currentSeek = run->currentSeek ? run->currentSeek : &seek;
     ShowPendingStatus();
@@ -102,7 +103,6 @@ void TMainFrm::DispatchPending(DispatchPoint point)
             return;
         lastDispatch = now;
     }
-    LineList->Flush();
     ShowPendingStatus();
     // Once the list is emptied only its repaint is due; later points also take the user's input.
     QCoreApplication::processEvents(point == DispatchPoint::ListCleared ? QEventLoop::ExcludeUserInputEvents
@@ -126,9 +126,9 @@ void TMainFrm::ShowNoFileSpec(const char* message)
     PresentRequest(request);
 }
 
-void TMainFrm::RunEnded(int /*maxLineNo*/)
+void TMainFrm::RunEnded(int maxLineNo)
 {
-    LineList->Flush();
+    LineList->EndRun(maxLineNo, chSuppressLineNos->isChecked());
 }
 
 void TMainFrm::DiscardPendingMessages(QWidget* widget)

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,7 +22,8 @@
 #include "MainForm.h"
 #include "MessageRecorder.h"
 #include "RegAcces.h"
-#include "StandInList.h"
+#include "OutputEntry.h"
+#include "OutputListModel.h"
 #include "TempDir.h"
 #include "platform/registry/Registry.h"
 
@@ -60,8 +60,11 @@ protected:
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> texts;
-        for (int i = 0; i < window->LineList->count(); ++i)
-            texts.push_back(window->LineList->item(i)->text().toStdString());
+        const TOutputListModel& model = *window->listModel;
+        for (int i = 0; i < model.EntryCount(); ++i) {
+            texts.emplace_back();
+            PlainEntryText(model.EntryText(i), model.EntryData(i), true, texts.back());
+        }
         return texts;
     }
     std::string Status() const { return window->StatusText(0).toStdString(); }

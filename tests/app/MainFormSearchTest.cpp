@@ -121,7 +121,7 @@ TEST_F(MainFormSearch, StopInTheMiddleOfALargeRun)
     bool runningSeen = false, stopIconText = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (window->LineList->count() < 100)
+        if (window->listModel->rowCount() < 100)
             return;
         poll.stop();
         runningSeen = TSearchRun::searchRunning;
@@ -213,7 +213,7 @@ TEST_F(MainFormSearch, ClosingDuringARunStopsItAndThenCloses)
     window->cboStartDirs->setEditText(QString::fromStdString(dir / "big"));
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (window->LineList->count() >= 10) {
+        if (window->listModel->rowCount() >= 10) {
             poll.stop();
             window->close();
         }
