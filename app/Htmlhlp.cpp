@@ -11,7 +11,7 @@
 #include "ErrorReport.h"
 #include "HtmlHelpApi.h"
 #include "RegAcces.h"
-#include "platform/registry/RegistryLocation.h"
+#include "platform/SearchPath.h"
 
 namespace {
 
@@ -67,20 +67,7 @@ std::string FindHelpControl()
 
 std::vector<std::string> HelpSearchFolders()
 {
-    std::vector<std::string> folders{ProgramFolder(), "."};
-    if (const char* path = std::getenv("PATH")) {
-        std::string list = path;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t colon = list.find(':', start);
-            std::string folder = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-            folders.push_back(folder.empty() ? "." : folder);
-            if (colon == std::string::npos)
-                break;
-            start = colon + 1;
-        }
-    }
-    return folders;
+    return SystemSearchFolders();
 }
 
 bool InitHelp()

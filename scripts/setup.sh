@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6
   fp-utils libchm-dev
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

@@ -76,14 +76,17 @@ TEST(HelpRegistration, TheBuildRegistersTheViewerOfTheBuildDirectory)
 TEST(HelpRegistration, AnInstallationRegistersTheViewerItInstalled)
 {
     TempDir prefix;
-    ASSERT_EQ(RunCommand({"cmake", "--install", SIFTON_BUILD_DIR, "--prefix", prefix.Path()}), 0);
-    TempSettings settings(ReadFileBytes(prefix / "share/sifton/system.reg"));
+    {
+        TempSettings installerSettings;  // the installation's last step must not touch the user's
+        ASSERT_EQ(RunCommand({"cmake", "--install", SIFTON_BUILD_DIR, "--prefix", prefix.Path()}), 0);
+    }
+    TempSettings settings(ReadFileBytes(prefix / "lib/sifton/system.reg"));
     std::string path = RegisteredViewer();
-    EXPECT_EQ(path, prefix / "bin/HHCTRL.OCX");
+    EXPECT_EQ(path, prefix / "lib/sifton/HHCTRL.OCX");
     // Installed beside it: the help file and the rest of the run-time, which it finds there.
     for (const char* file : {"Sifton.chm", "HH.EXE", "ITSS.DLL", "ITIRCL.DLL"}) {
         struct stat info {};
-        EXPECT_EQ(stat((prefix / "bin/" + file).c_str(), &info), 0) << file;
+        EXPECT_EQ(stat((prefix / "lib/sifton/" + file).c_str(), &info), 0) << file;
     }
     ExpectAViewerLibrary(path);
 }

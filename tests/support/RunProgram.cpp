@@ -7,12 +7,10 @@
 
 #include "TempDir.h"
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workingDir, const std::vector<std::string>& environment,
-                      const char* standardOutput)
+ProgramRun RunCommand(const std::vector<std::string>& command, const std::string& workingDir,
+                      const std::vector<std::string>& environment, const char* standardOutput)
 {
     TempDir capture;
-    const std::string path = std::string(SIFTON_BUILD_DIR) + "/" + program;
     const std::string out = capture / "stdout";
     const std::string err = capture / "stderr";
     pid_t pid = fork();
@@ -25,14 +23,22 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         dup2(standardOutput ? open(standardOutput, O_WRONLY) : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const std::string& argument : arguments)
+        for (const std::string& argument : command)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& workingDir, const std::vector<std::string>& environment,
+                      const char* standardOutput)
+{
+    std::vector<std::string> command{std::string(SIFTON_BUILD_DIR) + "/" + program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(command, workingDir, environment, standardOutput);
 }

@@ -16,3 +16,7 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& workingDir, const std::vector<std::string>& environment = {},
                       const char* standardOutput = nullptr);
+
+// The same for any command: `command[0]` is a path, or a name looked up along PATH.
+ProgramRun RunCommand(const std::vector<std::string>& command, const std::string& workingDir,
+                      const std::vector<std::string>& environment = {}, const char* standardOutput = nullptr);

@@ -25,7 +25,7 @@ std::string DefaultUserRegistryFile()
     return folder + "/Marrowby/user.reg";
 }
 
-std::string ProgramFolder()
+std::string ProgramPath()
 {
     std::string program(256, '\0');
     for (;;) {
@@ -38,6 +38,14 @@ std::string ProgramFolder()
         }
         program.resize(program.size() * 2);
     }
+    return program;
+}
+
+std::string ProgramFolder()
+{
+    const std::string program = ProgramPath();
+    if (program == ".")
+        return program;
     std::size_t slash = program.rfind('/');
     return slash == 0 ? "" : program.substr(0, slash);
 }
@@ -45,5 +53,5 @@ std::string ProgramFolder()
 std::vector<std::string> SystemRegistryCandidates()
 {
     std::string folder = ProgramFolder();
-    return {folder + "/system.reg", folder + "/../share/sifton/system.reg"};
+    return {folder + "/system.reg", folder + "/../lib/sifton/system.reg"};
 }

@@ -1,0 +1,24 @@
+#include "InstallChecks.h"
+
+#include <unistd.h>
+
+#include "ErrorReport.h"
+#include "InstallLog.h"
+#include "InstallNames.h"
+
+void RunInstallChecker(const std::vector<std::string>& folders, const std::string& ownPath)
+{
+    try {
+        for (const char* leftover : kLeftovers)
+            unlink(leftover);
+        const int versionCode = WindowsVersion();
+        if (versionCode == 6)
+            return;
+        CheckHtmlHelp(versionCode, folders);
+        SeedDefaultEditor();
+        CheckShlwapi(folders);
+        FinishLog(ownPath);
+    } catch (clException& problem) {
+        problem.Show();
+    }
+}

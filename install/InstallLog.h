@@ -1,0 +1,23 @@
+#pragma once
+// The checker's error log, "SiftonInstallErrors.log" in the current folder: created at the first
+// problem with a header naming the product, the time and the maker; one entry per problem;
+// a closing entry, then one message box pointing the user to the log. Written through the
+// 8-bit line writer, so that every line ends in CR LF.
+
+#include <string>
+
+#include "ErrorReport.h"
+
+// Appends the formatted message to the log, creating the log first when this is the first
+// problem. A log that cannot be created raises clException (with the system's description of
+// the error and the message that could not be logged). Returns 0.
+int LogError(const char* format, ...) SF_PRINTF(1, 2);
+// The same with the system's description of errno appended, as ReportSysError words it.
+int LogSysError(const char* format, ...) SF_PRINTF(1, 2);
+
+// When a problem was logged: appends the closing entry, which asks the user to run `ownPath`
+// again, closes the log and shows the message box with the log's full path.
+void FinishLog(const std::string& ownPath);
+
+// True while the log is open (a problem was logged and FinishLog has not closed it yet).
+bool LogIsOpen();

@@ -1,0 +1,28 @@
+#include "InstallChecks.h"
+
+#include "RegAcces.h"
+#include "SettingsKey.h"
+
+namespace {
+
+constexpr const char* kSettingsKey = "Sifton";
+constexpr const char* kDefaultEditor = "Default Text Editor";
+constexpr std::int16_t kBuiltInEditor = 1;
+
+}  // namespace
+
+void SeedDefaultEditor()
+{
+    // A program that has never run has no settings to put right.
+    if (!OpenSettingsKey(kSettingsKey, true))
+        return;
+    std::int16_t found = 0;
+    const std::int16_t editor = GetRegShort(kDefaultEditor, kBuiltInEditor, &found);
+    CloseCurrentKey(false);
+    if (found && (editor & 0xFF) == kBuiltInEditor)
+        return;
+    if (!OpenSettingsKey(kSettingsKey, false))
+        return;
+    SetRegShort(kDefaultEditor, kBuiltInEditor);
+    CloseCurrentKey(false);
+}

@@ -1,0 +1,155 @@
+// `cmake --install` into a temporary prefix, checked file by file: the program folder with
+// everything side by side, the links and desktop files, the installation checker's run, and
+// the installed programs finding what they need inside the prefix.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "RunProgram.h"
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class InstallLayoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        prefix = new TempDir;
+        settings = new TempDir;
+        install = RunCommand({"cmake", "--install", SIFTON_BUILD_DIR, "--prefix", prefix->Path()}, prefix->Path(),
+                             {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME=" + settings->Path()});
+    }
+    static void TearDownTestSuite()
+    {
+        delete prefix;
+        delete settings;
+    }
+    void SetUp() override { ASSERT_EQ(install.status, 0) << install.out << install.err; }
+
+    static std::string In(const std::string& relative) { return *prefix / relative; }
+
+    static TempDir* prefix;
+    static TempDir* settings;
+    static ProgramRun install;
+};
+TempDir* InstallLayoutTest::prefix = nullptr;
+TempDir* InstallLayoutTest::settings = nullptr;
+ProgramRun InstallLayoutTest::install;
+
+const char* const kProgramFolder[] = {"sifton",     "SFEditor.dll", "shlwapi.dll", "HH.EXE",  "HHCTRL.OCX",
+                                      "ITIRCL.DLL", "ITSS.DLL",     "Sifton.chm",  "SFInstal", "system.reg"};
+
+TEST_F(InstallLayoutTest, TheProgramFolderHoldsEverythingSideBySideAndTheCheckerHasRun)
+{
+    for (const char* file : kProgramFolder)
+        EXPECT_TRUE(fs::is_regular_file(In("lib/sifton/") + file)) << file;
+    // The checker gave the shipped shell library its name and found nothing to log.
+    // The external editors' adaptor libraries, where the build has them, under their own names.
+    for (const char* adaptor : {"SFLemmy.dll", "SFVim.dll", "SFWinEdt.dll", "SFTxtPad.dll"})
+        EXPECT_EQ(fs::exists(In("lib/sifton/") + adaptor), fs::exists(std::string(SIFTON_BUILD_DIR) + "/" + adaptor))
+            << adaptor;
+    EXPECT_FALSE(fs::exists(In("lib/sifton/shlwapi_.dll")));
+    EXPECT_FALSE(fs::exists(In("lib/sifton/SiftonInstallErrors.log")));
+    EXPECT_EQ(install.err.find("not complete"), std::string::npos) << install.err;
+    EXPECT_FALSE(fs::exists(settings->Path() + "/Marrowby")) << "the checker wrote settings of a user who had none";
+
+    EXPECT_TRUE(fs::is_symlink(In("bin/sifton")));
+    EXPECT_EQ(fs::read_symlink(In("bin/sifton")), "../lib/sifton/sifton");
+    EXPECT_TRUE(fs::is_regular_file(In("bin/sfgrep")));
+
+    const std::string hive = ReadFileBytes(In("lib/sifton/system.reg"));
+    EXPECT_NE(hive.find("@=\"" + In("lib/sifton/HHCTRL.OCX") + "\""), std::string::npos) << hive;
+}
+
+TEST_F(InstallLayoutTest, DesktopEntryIconsMetadataAndManualPagesAreInTheirPlaces)
+{
+    for (const char* file : {"share/applications/example.marrowby.Sifton.desktop",
+                             "share/metainfo/example.marrowby.Sifton.metainfo.xml",
+                             "share/icons/hicolor/scalable/apps/sifton.svg", "share/icons/hicolor/16x16/apps/sifton.png",
+                             "share/icons/hicolor/48x48/apps/sifton.png", "share/icons/hicolor/256x256/apps/sifton.png",
+                             "share/man/man1/sifton.1.gz", "share/man/man1/sfgrep.1.gz", "share/doc/sifton/copyright"})
+        EXPECT_TRUE(fs::is_regular_file(In(file))) << file;
+    EXPECT_EQ(ReadFileBytes(In("share/icons/hicolor/48x48/apps/sifton.png")).substr(1, 3), "PNG");
+
+    const ProgramRun desktop =
+        RunCommand({"desktop-file-validate", In("share/applications/example.marrowby.Sifton.desktop")}, prefix->Path());
+    EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
+    const ProgramRun metainfo = RunCommand(
+        {"appstreamcli", "validate", "--no-net", In("share/metainfo/example.marrowby.Sifton.metainfo.xml")},
+        prefix->Path());
+    EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
+}
+
+TEST_F(InstallLayoutTest, InstalledModulesFindTheirLibrariesInsideThePrefix)
+{
+    for (const char* module : {"lib/sifton/sifton", "lib/sifton/SFEditor.dll", "lib/sifton/HH.EXE",
+                               "lib/sifton/HHCTRL.OCX", "lib/sifton/ITIRCL.DLL", "lib/sifton/SFInstal", "bin/sfgrep"}) {
+        const ProgramRun ldd = RunCommand({"ldd", In(module)}, prefix->Path());
+        EXPECT_EQ(ldd.status, 0) << module << ldd.err;
+        EXPECT_EQ(ldd.out.find("not found"), std::string::npos) << module << "\n" << ldd.out;
+        EXPECT_EQ(ldd.out.find(SIFTON_BUILD_DIR), std::string::npos) << module << "\n" << ldd.out;
+    }
+    EXPECT_NE(RunCommand({"ldd", In("lib/sifton/sifton")}, "/").out.find("shlwapi.dll => " + In("lib/sifton/shlwapi.dll")),
+              std::string::npos);
+}
+
+TEST_F(InstallLayoutTest, TheInstalledSfgrepSearches)
+{
+    TempDir files;
+    files.Write("a.txt", "one\nneedle here\n");
+    files.Write("b.txt", "nothing\n");
+    const ProgramRun run = RunCommand({In("bin/sfgrep"), "-S", "needle", "-P", files.Path(), "-F", "*.txt"},
+                                      files.Path(), {"NO_COLOR=1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, files / "a.txt (ascii, Unix)\n2\tneedle here\n\n----1 match(es) found in 1 file(s). 2 file(s) "
+                                  "searched----\n");
+    EXPECT_EQ(RunCommand({In("bin/sfgrep"), "--version"}, "/").out, std::string("sfgrep ") + SIFTON_VERSION + "\n");
+}
+
+// Started through its link, the program finds its help control and help file in its folder:
+// a missing one would stop the start with a message box before the main window opens its
+// command socket.
+TEST_F(InstallLayoutTest, TheInstalledProgramStartsWithItsHelpFound)
+{
+    TempDir home;
+    const std::string runtime = home.MakeDir("runtime");
+    std::vector<std::string> settingsList{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime,
+                                          "XDG_CONFIG_HOME=" + (home / "config"), "HOME=" + home.Path()};
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable)
+        environment.push_back(*variable);
+    for (std::string& setting : settingsList)
+        environment.push_back(setting.data());
+    environment.push_back(nullptr);
+    std::string program = In("bin/sifton");
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, home.Path().c_str());
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environment.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const std::string socket = runtime + "/Sifton-" + std::to_string(getuid());
+    bool opened = false;
+    for (int waited = 0; waited < 1200 && !opened; ++waited) {
+        opened = fs::exists(socket);
+        if (!opened && waitpid(pid, nullptr, WNOHANG) == pid)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(opened) << "the main window never opened";
+}
+
+}  // namespace
