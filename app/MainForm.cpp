@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -17,6 +20,7 @@
 #include "OutputListModel.h"
 #include "OutputListView.h"
 #include "platform/CharTable.h"
+#include "ui/ComboHistory.h"
 #include "ui/Hints.h"
 
 namespace {
@@ -24,18 +28,16 @@ namespace {
 // Room for a message of 8191 characters after a kind byte, and the directory dialog's scratch.
 constexpr std::size_t kWorkBufferSize = 8320;
 
-QComboBox* NewHistoryCombo(QWidget* parent, const char* name)
+// The window's size at a first start: the fields, the options and a list of some thirty rows.
+constexpr QSize kFirstStartSize(900, 660);
+
+// A history combo box that takes the width the fields leave.
+QComboBox* NewFieldCombo(QWidget* parent, const char* name)
 {
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setMaxVisibleItems(10);
+    QComboBox* combo = NewHistoryCombo(parent, name);
     combo->setMinimumContentsLength(16);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The line edit must not complete from the history on its own: Enter starts the search.
-    combo->setCompleter(nullptr);
     return combo;
 }
 
@@ -104,14 +106,14 @@ void TMainFrm::CreateControls()
     auto* central = new QWidget(this);
     setCentralWidget(central);
 
-    cboSearchString = NewHistoryCombo(central, "cboSearchString");
+    cboSearchString = NewFieldCombo(central, "cboSearchString");
     Hint(cboSearchString, "Enter search text here|Word/phrase to search for.  May contain wildcards");
     Label1 = NewLabel(central, "Label1", "S&earch text", cboSearchString);
-    cboFileSpec = NewHistoryCombo(central, "cboFileSpec");
+    cboFileSpec = NewFieldCombo(central, "cboFileSpec");
     Hint(cboFileSpec,
             "Files/wildcards to search|Files/wildcards to search (if more than one, separate each with a semi-colon ';')");
     Label2 = NewLabel(central, "Label2", "File &spec(s)", cboFileSpec);
-    cboStartDirs = NewHistoryCombo(central, "cboStartDirs");
+    cboStartDirs = NewFieldCombo(central, "cboStartDirs");
     Hint(cboStartDirs, "Directories/files/wildcards to search|Directories/files to search.  If more than one, "
                           "separate each with a semi-colon.  Can contain wildcards");
     Label3 = NewLabel(central, "Label3", "Search &directories/file(s):", cboStartDirs);
@@ -213,7 +215,26 @@ void TMainFrm::LayoutMainWindow()
 {
     // Room for a useful list below the fields; the layouts give the rest of the minimum size.
     LineList->setMinimumHeight(LineList->fontMetrics().height() * 6);
-    resize(std::max(760, minimumSizeHint().width()), std::max(560, minimumSizeHint().height()));
+    resize(kFirstStartSize.expandedTo(minimumSizeHint()));
+}
+
+void TMainFrm::setVisible(bool visible)
+{
+    // Without a kept placement the base limits the window to a 640 by 480 screen, which leaves
+    // the list a handful of rows on today's screens. A first start takes the laid-out size
+    // instead, as far as the screen has room for it.
+    if (visible && !Placement()) {
+        RestorePlacement();
+        if (!Placement()->Loaded() && !isMaximized() && !isMinimized()) {
+            const QRect room = screen()->availableGeometry();
+            QSize size = kFirstStartSize.boundedTo(room.size() * 9 / 10).expandedTo(minimumSizeHint());
+            resize(size);
+            // Keep the whole window on the screen.
+            move(std::clamp(x(), room.left(), std::max(room.left(), room.right() - width())),
+                 std::clamp(y(), room.top(), std::max(room.top(), room.bottom() - height())));
+        }
+    }
+    TMinMaxForm::setVisible(visible);
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "EventPump.h"
 #include "SearchRun.h"
 #include "ui/MinMaxForm.h"
 
@@ -66,7 +67,8 @@ public:
 
     // TSearchHost
     using TMinMaxForm::SetStatusText;
-    bool ShowsProgress() const override { return true; }
+    // The progress text is made only when it will be shown at the next dispatch point.
+    bool ShowsProgress() const override { return pump.Due(); }
     void SetStatusText(const char* text) override;
     void DispatchPending(DispatchPoint point) override;
     void ShowStopControl(bool running) override;
@@ -115,6 +117,10 @@ public:
     TGrepTextSeek* currentSeek;
     int editorKind = 1;  // the chosen editor ("Default Text Editor"); 2 is Lemmy
 
+    // Shows the window where the user left it; at a first start, at its laid-out size within the
+    // screen.
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -142,5 +148,5 @@ private:
     bool statusPending = false;
     bool startedOk = true;
     bool closeAfterRun = false;
-    std::int64_t lastDispatch = 0;
+    TEventPump pump;
 };

@@ -50,7 +50,8 @@ bool TMainFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if (key == Qt::Key_F1 && !modifiers) {
-        btnHelpClick(HelpContents);
+        // As the Help command, which a running search disables.
+        HelpContents->trigger();
         return true;
     }
     return false;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -15,10 +14,6 @@
 #include "platform/MessagePresenter.h"
 
 namespace {
-
-// Pending events are let through after a file at most this often, so that a tree of many small
-// files is not slowed by the event loop; a stop request still ends the run after one file.
-constexpr std::int64_t kFileDispatchMs = 15;
 
 QByteArray Bytes(const QComboBox* combo)
 {
@@ -71,7 +66,6 @@ void TMainFrm::RunSearch(QObject* control, TGrepTextSeek& seek, std::uint32_t ex
     request.fileSpecs = Bytes(cboFileSpec).toStdString();
     request.startDirs = Bytes(cboStartDirs).toStdString();
     request.options = CheckedOptions();
-    lastDispatch = 0;
     LineList->BeginRun(chSuppressLineNos->isChecked());
     run->RunSearch(request, seek, extraOptions, uniqueNames);
     currentSeek = run->currentSeek ? run->currentSeek : &seek;
@@ -97,16 +91,18 @@ void TMainFrm::ShowPendingStatus()
 
 void TMainFrm::DispatchPending(DispatchPoint point)
 {
-    if (point == DispatchPoint::AfterFile) {
-        std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-        if (now - lastDispatch < kFileDispatchMs)
-            return;
-        lastDispatch = now;
+    // Once the list is emptied only its repaint is due; later points also take the user's input,
+    // at most every few milliseconds (a run passes thousands of points a second), which still
+    // ends a stopped run within one file.
+    if (point == DispatchPoint::ListCleared) {
+        ShowPendingStatus();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
     }
+    if (!pump.Due())
+        return;
     ShowPendingStatus();
-    // Once the list is emptied only its repaint is due; later points also take the user's input.
-    QCoreApplication::processEvents(point == DispatchPoint::ListCleared ? QEventLoop::ExcludeUserInputEvents
-                                                                        : QEventLoop::AllEvents);
+    pump.Pump();
 }
 
 void TMainFrm::FocusSearchString()

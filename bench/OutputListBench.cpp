@@ -1,6 +1,7 @@
-// The output list under a flood of results: a search run over a generated tree that yields
-// 1,000,000 match entries, into the list's model and view (offscreen), against sfgrep for the
-// same search writing into a pipe, in the same run of this program. Reports:
+// The output list under a flood of results: the main window (offscreen) searches a generated tree
+// that yields 1,000,000 match entries, its fields filled and its Start button clicked as a user
+// does, against sfgrep for the same search writing into a pipe, in the same run of this program.
+// The window keeps its settings in a temporary folder. Reports:
 //   - wall time of the list's run and of sfgrep's (medians), and their ratio;
 //   - memory held by the list after the run, against the entries' text bytes + 32 per entry;
 //   - painting one screen of rows at the end of the list, and jumping to row 500,000 and
@@ -24,15 +25,13 @@
 #include <vector>
 
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
 
-#include "EventPump.h"
+#include "MainForm.h"
 #include "OutputListModel.h"
 #include "OutputListView.h"
-#include "SearchRun.h"
-#include "platform/CharTable.h"
 #include "platform/MessagePresenter.h"
 
 namespace {
@@ -118,43 +117,6 @@ double TimeSfgrep(const std::string& sfgrep, long& bytes, double& cpu)
     return Seconds(start);
 }
 
-// What the window does around a run: the progress text in the status line and pending events
-// let through at the dispatch points, both at most every 20 ms (TEventPump).
-class WindowHost : public TSearchHost {
-public:
-    explicit WindowHost(QLabel& statusLabel) : status(statusLabel) {}
-    // The progress text is made only when it will be shown soon.
-    bool ShowsProgress() const override { return pump.Due(); }
-    // While a run goes on, the text is shown when events are let through next.
-    void SetStatusText(const char* text) override
-    {
-        pendingStatus = text;
-        statusChanged = true;
-        if (!TSearchRun::searchRunning)
-            ShowStatus();
-    }
-    void DispatchPending(DispatchPoint point) override
-    {
-        bool now = point == DispatchPoint::ListCleared;
-        if (!pump.Due(now))
-            return;
-        ShowStatus();
-        pump.Pump(now);
-    }
-    void ShowStatus()
-    {
-        if (statusChanged)
-            status.setText(QString::fromLocal8Bit(pendingStatus.data(), static_cast<qsizetype>(pendingStatus.size())));
-        statusChanged = false;
-    }
-    std::string pendingStatus;
-    bool statusChanged = false;
-
-private:
-    QLabel& status;
-    TEventPump pump;
-};
-
 // Resident memory of the process.
 std::size_t ResidentBytes()
 {
@@ -200,29 +162,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "message: %s\n", m.text.c_str());
         return DefaultAnswer(m.style);
     });
-    SetCharLocale(".ACP");
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::string sfgrep = std::filesystem::path(argv[0]).parent_path() / "sfgrep";
 
     MakeTree();
 
-    QWidget window;
-    QVBoxLayout layout(&window);
-    QLabel listLabel, status;
-    TOutputListView view;
-    layout.addWidget(&listLabel);
-    layout.addWidget(&view);
-    layout.addWidget(&status);
-    TOutputListModel model;
-    WindowHost host(status);
-    TSearchRun run(model, host);
-    TSFTextSeek seek(run);
-    model.AttachRun(&run, &seek);
-    view.setModel(&model);
-    view.SetLabel(&listLabel);
+    // The window's settings, Lemmy socket and lock stay in a folder of this run.
+    char settingsDir[] = "/tmp/sifton-outlist-settings-XXXXXX";
+    if (!mkdtemp(settingsDir))
+        return 1;
+    setenv("XDG_CONFIG_HOME", settingsDir, 1);
+    setenv("XDG_RUNTIME_DIR", settingsDir, 1);
+
+    TMainFrm window({});
     window.resize(900, 700);
     window.show();
     QApplication::processEvents();
+    window.cboSearchString->setEditText(QStringLiteral("needle"));
+    window.cboFileSpec->setEditText(QStringLiteral("*.txt"));
+    window.cboStartDirs->setEditText(QString::fromUtf8(kTree));
+    window.chSubDirs->setChecked(true);
+    auto* searchButton = window.findChild<QToolButton*>("btnSearch");
+    TOutputListView& view = *window.LineList;
+    const TOutputListModel& model = *window.listModel;
 
     std::vector<double> listTimes, sfgrepTimes, listCpu, sfgrepCpu;
     long pipeBytes = 0;
@@ -231,17 +193,15 @@ int main(int argc, char** argv)
         double cpu = 0;
         sfgrepTimes.push_back(TimeSfgrep(sfgrep, pipeBytes, cpu));
         sfgrepCpu.push_back(cpu);
-        model.ClearEntries();
+        // The previous run's entries go before the memory is measured (a run empties the list first).
+        window.listModel->ClearEntries();
         malloc_trim(0);
         residentBefore = ResidentBytes();
-        TSearchRequest request{"needle", "*.txt", kTree, SubDirs};
-        auto start = Clock::now();
+        auto began = Clock::now();
         double cpuStart = ProcessCpuSeconds();
-        view.BeginRun(false);
-        run.RunSearch(request, seek, 0, false);
-        view.EndRun(run.maxLineNo, false);
+        searchButton->click();  // returns when the run has ended
         QApplication::processEvents();
-        listTimes.push_back(Seconds(start));
+        listTimes.push_back(Seconds(began));
         listCpu.push_back(ProcessCpuSeconds() - cpuStart);
         residentAfter = ResidentBytes();
     }

@@ -24,10 +24,7 @@ constexpr std::int16_t kMatchCaseBit = 0x2;
 
 QComboBox* HistoryCombo(QWidget* parent, const char* name)
 {
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    QComboBox* combo = NewHistoryCombo(parent, name);
     combo->setMinimumWidth(260);
     SetHint(combo, "Enter search text");
     return combo;

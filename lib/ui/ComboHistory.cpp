@@ -86,3 +86,14 @@ void AddToComboHistory(QComboBox* combo, bool ignoreCase)
     combo->setCurrentIndex(0);
     combo->setEditText(text);
 }
+
+QComboBox* NewHistoryCombo(QWidget* parent, const char* name)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(kComboHistoryEntries);
+    combo->setCompleter(nullptr);
+    return combo;
+}

@@ -13,11 +13,17 @@
 #include <QByteArray>
 
 class QComboBox;
+class QWidget;
 
 // Entries a history keeps.
 constexpr int kComboHistoryEntries = 10;
 // Bytes of a history value that are read back; a written value never exceeds them.
 constexpr int kComboHistoryBytes = 8192;
+
+// A combo box for a history: editable, its list changed only by AddToComboHistory, all of the
+// history shown when dropped down, and no completion of its own, so that Enter takes the text as
+// typed. The caller sizes it.
+QComboBox* NewHistoryCombo(QWidget* parent, const char* name);
 
 // Reads the multi-string `valueName` (at most 8192 bytes). When its first string is not empty
 // the strings become the items, in order, and the first one the combo's text; otherwise the

@@ -3,6 +3,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+#include <unistd.h>
+
+#include "Htmlhlp.h"
 #include "MainFormFixture.h"
 
 namespace {
@@ -226,3 +230,51 @@ TEST_F(MainFormSearch, ClosingDuringARunStopsItAndThenCloses)
 }
 
 }  // namespace
+
+// Every way to ask for help from the main window opens its own topic in the help viewer (a
+// stand-in control registered in the system hive, which logs the addresses it is given).
+TEST_F(MainFormSearch, HelpCommandsOpenTheirTopics)
+{
+    const std::string chm = dir.Write("help/Sifton.chm", "ITSF");
+    dir.Write("system.reg", "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\CLSID\\{adb880a6-d8ff-11cf-9377-00aa003b7a11}\\"
+                            "InprocServer32]\n@=\"" SIFTON_BUILD_DIR "/libHelpControlStandIn.so\"\n");
+    UseRegistryFiles(dir / "config/Marrowby/user.reg", dir / "system.reg");
+    setenv("HELP_STANDIN_LOG", (dir / "help.log").c_str(), 1);
+    struct HelpOff {
+        ~HelpOff()
+        {
+            CloseHelp();
+            unsetenv("HELP_STANDIN_LOG");
+        }
+    } helpOff;
+    ASSERT_TRUE(InitHelpSearching({dir / "help"}));
+    WriteSmallTree();
+    Open();
+    ShowActive();
+
+    const std::string fileSpecs = "Misc\\Specifying_file_specs_and_search_directories.htm";
+    const std::pair<std::function<void()>, std::string> requests[] = {
+        {[&] { window->HelpContents->trigger(); }, "The_main_window.htm"},
+        {[&] { QTest::keyClick(window->cboFileSpec->lineEdit(), Qt::Key_F1); }, "The_main_window.htm"},
+        {[&] { window->mnuCustSupport->trigger(); }, "Misc\\Customer_Support.htm"},
+        {[&] {
+             // The Help button of the box that says no file spec was given.
+             window->cboSearchString->setEditText("needle");
+             window->cboFileSpec->setEditText("");
+             window->cboStartDirs->setEditText(QString::fromStdString(dir / "tree"));
+             window->OnBtnStartSearchClick();
+             ASSERT_EQ(boxes.Count(), 1u);
+             ASSERT_TRUE(boxes.messages[0].help);
+             MessageRequest box = boxes.messages[0];
+             box.help();
+         },
+         fileSpecs},
+    };
+    for (const auto& [request, topic] : requests) {
+        unlink((dir / "help.log").c_str());
+        boxes.Clear();
+        request();
+        EXPECT_EQ(ReadFileBytes(dir / "help.log"), "0 " + chm + "::/HTML_Files\\" + topic + "\n") << topic;
+        EXPECT_EQ(boxes.Count(), topic == fileSpecs ? 1u : 0u) << topic;
+    }
+}

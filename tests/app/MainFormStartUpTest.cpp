@@ -1,6 +1,7 @@
 // Start-up of the main window: settings that survive a restart, the command line, the search
 // text handed over by Lemmy (file and socket), and the stale editor library.
 #include <QCheckBox>
+#include <QScreen>
 #include <QTimer>
 
 #include <filesystem>
@@ -47,6 +48,25 @@ TEST_F(MainFormTest, OptionsAndHistoriesSurviveARestart)
     EXPECT_NE(stored.find("\"FileVersion\"="), std::string::npos);
     EXPECT_NE(stored.find("\"SFExeDir\"="), std::string::npos);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(MainFormTest, FirstStartOpensLargerThanTheSmallScreenLimitAndARestartKeepsTheUsersSize)
+{
+    Open();
+    window->show();
+    const QRect room = window->screen()->availableGeometry();
+    const QSize first = window->size();
+    // Wider and taller than 640 by 480 (the screen permitting), and within the screen.
+    EXPECT_GT(first.width(), std::min(640, room.width() * 9 / 10 - 1));
+    EXPECT_GT(first.height(), std::min(480, room.height() * 9 / 10 - 1));
+    EXPECT_TRUE(room.contains(window->geometry())) << room.width() << "x" << room.height();
+    window->resize(first + QSize(23, 17));
+    QApplication::processEvents();
+    Close();
+
+    Open();
+    window->show();
+    EXPECT_EQ(window->size(), first + QSize(23, 17));
 }
 
 TEST_F(MainFormTest, LeavingTheSearchTextTwiceKeepsOneEntryAndCaseFollowsIgnoreCase)

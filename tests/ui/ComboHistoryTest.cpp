@@ -2,8 +2,13 @@
 // replaced, and a stored value that never outgrows what is read back.
 #include "ui/ComboHistory.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStringList>
+#include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -137,3 +142,21 @@ TEST_F(ComboHistoryTest, WrittenValueStaysWithinTheBytesReadBack)
 }
 
 }  // namespace
+
+TEST(NewHistoryComboTest, TypedTextIsTakenAsTypedAndTheWholeHistoryDropsDown)
+{
+    std::unique_ptr<QComboBox> box(NewHistoryCombo(nullptr, "cboFind"));
+    EXPECT_EQ(box->objectName(), "cboFind");
+    EXPECT_EQ(box->maxVisibleItems(), kComboHistoryEntries);
+    box->addItems({"abcdef", "other"});
+    box->setEditText(QString());
+    box->show();
+    QApplication::setActiveWindow(box.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    // Typing the start of an older entry and pressing Enter neither completes it nor adds an item.
+    box->lineEdit()->setFocus();
+    QTest::keyClicks(box->lineEdit(), "abc");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(box->currentText(), "abc");
+    EXPECT_EQ(Items(*box), (QStringList{"abcdef", "other"}));
+}
