@@ -148,14 +148,16 @@ void TMainFrm::CreateControls()
     chSuppressLineNos = NewCheckBox(grpOptions, "chSuppressLineNos", "S&uppress line no's");
     Hint(chSuppressLineNos, "Don't display line numbers in output");
 
+    // Two rows under the fields: how text matches and which files are read, then what the list shows.
     auto* options = new QGridLayout(grpOptions);
     options->addWidget(chIgnoreCase, 0, 0);
-    options->addWidget(chWholeWord, 1, 0);
-    options->addWidget(chRegExpr, 2, 0);
-    options->addWidget(chSuppressLineNos, 3, 0);
-    options->addWidget(chFilenameOnly, 0, 1);
-    options->addWidget(chSubDirs, 1, 1);
-    options->addWidget(chNoTextCheck, 2, 1);
+    options->addWidget(chWholeWord, 0, 1);
+    options->addWidget(chRegExpr, 0, 2);
+    options->addWidget(chSubDirs, 1, 0);
+    options->addWidget(chNoTextCheck, 1, 1);
+    options->addWidget(chFilenameOnly, 1, 2);
+    options->addWidget(chSuppressLineNos, 1, 3);
+    options->setColumnStretch(4, 1);
 
     listModel = new TOutputListModel(this);
     LineList = new TOutputListView(central);
@@ -169,7 +171,8 @@ void TMainFrm::CreateControls()
     connect(LineList, &QAbstractItemView::doubleClicked, this,
             [this] { NotAvailableYet("Opening a listed line in a text editor"); });
 
-    // The search text and file specs stand left of the options; the start list runs the whole width.
+    // The fields run the whole width, the start list's label and buttons right above it; the
+    // options follow, then the list.
     auto* fields = new QGridLayout;
     fields->addWidget(Label1, 0, 0);
     fields->addWidget(cboSearchString, 0, 1);
@@ -179,19 +182,14 @@ void TMainFrm::CreateControls()
     browse->addWidget(btnNewDir);
     browse->addWidget(btnAppendDir);
     browse->addStretch(1);
-    // The start list's label and buttons stand right above it, level with the options' foot.
-    fields->setRowStretch(2, 1);
-    fields->addWidget(Label3, 3, 0);
-    fields->addLayout(browse, 3, 1);
+    fields->addWidget(Label3, 2, 0);
+    fields->addLayout(browse, 2, 1);
     fields->setColumnStretch(1, 1);
 
-    auto* top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addWidget(grpOptions, 0, Qt::AlignTop);
-
     auto* page = new QVBoxLayout(central);
-    page->addLayout(top);
+    page->addLayout(fields);
     page->addWidget(cboStartDirs);
+    page->addWidget(grpOptions);
     page->addWidget(lblListbox);
     page->addWidget(LineList, 1);
 
@@ -202,11 +200,11 @@ void TMainFrm::CreateControls()
     setTabOrder(btnAppendDir, chIgnoreCase);
     setTabOrder(chIgnoreCase, chWholeWord);
     setTabOrder(chWholeWord, chRegExpr);
-    setTabOrder(chRegExpr, chSuppressLineNos);
-    setTabOrder(chSuppressLineNos, chFilenameOnly);
-    setTabOrder(chFilenameOnly, chSubDirs);
+    setTabOrder(chRegExpr, chSubDirs);
     setTabOrder(chSubDirs, chNoTextCheck);
-    setTabOrder(chNoTextCheck, LineList);
+    setTabOrder(chNoTextCheck, chFilenameOnly);
+    setTabOrder(chFilenameOnly, chSuppressLineNos);
+    setTabOrder(chSuppressLineNos, LineList);
 
     connect(cboSearchString, qOverload<int>(&QComboBox::activated), this, [this] { OnCboSearchStringClick(); });
 }
