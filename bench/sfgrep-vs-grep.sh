@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # sfgrep-vs-grep.sh: whole-process timing of sfgrep against GNU grep and single-threaded ripgrep.
 #
-# Builds (or reuses) a Release sfgrep and two corpora, checks that the three tools find the same
-# lines, then times each case with hyperfine (warm cache, every tool writing into a pipe) and
+# Builds (or reuses) a Release sfgrep and up to four corpora (two of real source text, two of
+# copied and generated text), checks that the three tools find the same lines, then times each case with hyperfine (warm cache, every tool writing into a pipe) and
 # measures each tool's peak memory with /usr/bin/time -v. Prints a table of medians, the ratios
 # sfgrep/grep and sfgrep/rg, and the peak memory.
 #
 # Not a test: nothing in the test run calls it. Environment:
 #   SIFTON_CORPUS     cache folder of the corpora (default bench/corpus, git-ignored)
+#   SIFTON_CORPORA    which corpora to time (default "src srcfile tree file"):
+#                       src      real source files (C headers, Perl and Python libraries)
+#                       srcfile  one file of real text: C headers concatenated (SIFTON_SRCFILE_MB)
+#                       tree     ASCII text of /usr/include and /usr/share, duplicated (SIFTON_TREE_MB)
+#                       file     one file of generated words (SIFTON_FILE_MB)
 #   SIFTON_TREE_MB    least size of the text tree in MB (default 600)
 #   SIFTON_FILE_MB    size of the generated single file in MB (default 1024)
+#   SIFTON_SRCFILE_MB least size of the real-text single file in MB (default 300)
 #   SIFTON_RUNS       timed runs per command (default 3, after one warm-up run)
 #   SIFTON_TABLE      also write the result table (Markdown) to this file
 #   SIFTON_SFGREP     time this sfgrep instead of building one
@@ -19,6 +25,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 corpus="${SIFTON_CORPUS:-$root/bench/corpus}"
 tree_mb="${SIFTON_TREE_MB:-600}"
 file_mb="${SIFTON_FILE_MB:-1024}"
+srcfile_mb="${SIFTON_SRCFILE_MB:-300}"
+corpora=" ${SIFTON_CORPORA:-src srcfile tree file} "
+wants() { [[ "$corpora" == *" $1 "* ]]; }
 runs="${SIFTON_RUNS:-3}"
 build="$root/build-bench"
 
@@ -68,6 +77,10 @@ tree_stamp="$corpus/tree.stamp"     # outside the tree, so that no tool searches
 words="$corpus/words.txt"
 words_stamp="$corpus/words.stamp"
 rare_word="Honolulu"                # a handful of lines in the tree; sprinkled into the file
+src="$corpus/src"
+src_stamp="$corpus/src.stamp"
+srcfile="$corpus/srcfile.txt"
+srcfile_stamp="$corpus/srcfile.stamp"
 
 # Reads NUL-separated paths and copies each regular, non-empty file whose bytes all lie in
 # 0x09-0x0D or 0x20-0x7E (and whose path is printable ASCII) to DEST, keeping its path below DEST.
@@ -92,7 +105,9 @@ copy_ascii_text() {
 }
 
 tree_params="roots=/usr/include,/usr/share/doc,/usr/share least=${tree_mb}MB"
-if [ -f "$tree_stamp" ] && [ "$(cat "$tree_stamp")" = "$tree_params" ] && [ -d "$tree" ]; then
+if ! wants tree; then
+  :
+elif [ -f "$tree_stamp" ] && [ "$(cat "$tree_stamp")" = "$tree_params" ] && [ -d "$tree" ]; then
   say "Reusing the text tree $tree"
 else
   say "Building the text tree $tree (pure ASCII text, at least $tree_mb MB)"
@@ -117,7 +132,9 @@ fi
 # words are common, some sit inside longer words (int: print, point, into) and some differ in
 # case only; the rare word follows about one line in 500,000.
 words_params="bytes=$((file_mb * 1048576)) rare=$rare_word seed=20240611"
-if [ -f "$words_stamp" ] && [ "$(cat "$words_stamp")" = "$words_params" ] && [ -f "$words" ]; then
+if ! wants file; then
+  :
+elif [ -f "$words_stamp" ] && [ "$(cat "$words_stamp")" = "$words_params" ] && [ -f "$words" ]; then
   say "Reusing the single file $words"
 else
   say "Generating the single file $words ($file_mb MB)"
@@ -155,15 +172,87 @@ else
   echo "$words_params" > "$words_stamp"
 fi
 
-tree_files="$(find "$tree" -type f | wc -l)"
-tree_bytes="$(du -sb "$tree" | cut -f1)"
-words_bytes="$(stat -c %s "$words")"
-words_lines="$(wc -l < "$words")"
+# Real source code as found on the machine: C headers, Perl and Python libraries (the files
+# that are pure ASCII text, so that every tool searches every one of them).
+src_roots=()
+for dir in /usr/include /usr/share/perl /usr/share/perl5 /usr/lib/x86_64-linux-gnu/perl \
+           /usr/lib/x86_64-linux-gnu/perl5 /usr/lib/python3 /usr/lib/python3.*; do
+  if [ -d "$dir" ]; then src_roots+=("$dir"); fi
+done
+src_params="roots=$(IFS=,; echo "${src_roots[*]}")"
+if ! wants src; then
+  :
+elif [ -f "$src_stamp" ] && [ "$(cat "$src_stamp")" = "$src_params" ] && [ -d "$src" ]; then
+  say "Reusing the source tree $src"
+else
+  say "Building the source tree $src (the pure ASCII files of ${src_roots[*]})"
+  rm -rf "$src" "$src.part" "$src_stamp"
+  mkdir -p "$src.part"
+  find "${src_roots[@]}" -type f -size +0 -print0 2>/dev/null | copy_ascii_text "$src.part"
+  mv "$src.part" "$src"
+  echo "$src_params" > "$src_stamp"
+fi
+
+# One large file of real text: the pure ASCII C headers of /usr/include one after the other (each
+# ending with a line end; lines longer than 4,000 bytes left out, so that no tool cuts a line),
+# repeated until the file has the size asked for.
+srcfile_params="roots=/usr/include least=${srcfile_mb}MB"
+if ! wants srcfile; then
+  :
+elif [ -f "$srcfile_stamp" ] && [ "$(cat "$srcfile_stamp")" = "$srcfile_params" ] && [ -f "$srcfile" ]; then
+  say "Reusing the real-text single file $srcfile"
+else
+  say "Building the real-text single file $srcfile (C headers, at least $srcfile_mb MB)"
+  rm -f "$srcfile" "$srcfile.part" "$srcfile_stamp"
+  find /usr/include -type f -name '*.h' -size +0 -print0 2>/dev/null | LC_ALL=C sort -z | perl -0 -e '
+    use strict; use warnings;
+    binmode STDOUT;
+    while (my $path = <STDIN>) {
+      chomp $path;
+      next if -l $path || !-f _;
+      open(my $in, "<:raw", $path) or next;
+      local $/; my $data = <$in>; close $in;
+      next if !defined $data || $data eq "" || $data =~ /[^\x09-\x0D\x20-\x7E]/ || $data =~ /\r/;
+      $data .= "\n" if substr($data, -1) ne "\n";
+      $data = join "", grep { length($_) <= 4000 } split /^/, $data;
+      print $data;
+    }
+  ' > "$srcfile.one"
+  one="$(stat -c %s "$srcfile.one")"
+  [ "$one" -gt 0 ] || { echo "bench: no headers found to copy" >&2; exit 2; }
+  : > "$srcfile.part"
+  while [ "$(stat -c %s "$srcfile.part")" -lt $((srcfile_mb * 1000000)) ]; do
+    cat "$srcfile.one" >> "$srcfile.part"
+  done
+  rm -f "$srcfile.one"
+  mv "$srcfile.part" "$srcfile"
+  echo "$srcfile_params" > "$srcfile_stamp"
+fi
+
+# target_of CORPUS: the folder or file the tools search.
+target_of() {
+  case "$1" in
+    tree) echo "$tree" ;; src) echo "$src" ;; file) echo "$words" ;; srcfile) echo "$srcfile" ;;
+  esac
+}
+is_tree() { [ "$1" = tree ] || [ "$1" = src ]; }
+
 say "Corpora"
-printf '  tree:        %8.1f MB in %d files (%s)\n' "$(div "$tree_bytes" 1000000)" \
-  "$tree_files" "$tree"
-printf '  single file: %8.1f MB, %d lines (%s)\n' "$(div "$words_bytes" 1000000)" \
-  "$words_lines" "$words"
+corpus_lines=()
+for corp in src srcfile tree file; do
+  wants "$corp" || continue
+  target="$(target_of "$corp")"
+  if is_tree "$corp"; then
+    files="$(find "$target" -type f | wc -l)"
+    bytes="$(du -sb "$target" | cut -f1)"
+    line="$(printf '%s: %.0f MB in %d files' "$corp" "$(div "$bytes" 1000000)" "$files")"
+  else
+    bytes="$(stat -c %s "$target")"
+    line="$(printf '%s: %.0f MB, %d lines' "$corp" "$(div "$bytes" 1000000)" "$(wc -l < "$target")")"
+  fi
+  corpus_lines+=("$line")
+  echo "  $line ($target)"
+done
 
 # ---------------------------------------------------------------------------------------------
 # Cases. Each gives the three tools the same question, each in its own syntax: sfgrep's regular
@@ -175,7 +264,22 @@ add_case() {
   c_corpus+=("$1"); c_name+=("$2"); c_sftext+=("$3"); c_sfopts+=("$4")
   c_gpat+=("$5"); c_gflags+=("$6"); c_rpat+=("$7"); c_rflags+=("$8")
 }
+# Real source text: a function name that stands in a few hundred lines, a keyword, a word with
+# many case forms, a keyword as a whole word, and patterns as one searches code with.
+rare_code="mutex_trylock"
+for corp in src srcfile; do
+  wants "$corp" || continue
+  add_case "$corp" "rare literal"        "$rare_code"     ""  "$rare_code"     ""   "$rare_code"    ""
+  add_case "$corp" "common literal"      "return"         ""  "return"         ""   "return"        ""
+  add_case "$corp" "rare, ignore case"   "$rare_code"     I   "$rare_code"     -i   "$rare_code"    -i
+  add_case "$corp" "ignore case"         "error"          I   "error"          -i   "error"         -i
+  add_case "$corp" "whole word"          "struct"         R   "struct"         -w   "struct"        -w
+  add_case "$corp" "regex class"         'pthread_[a-z]*_t' W 'pthread_[a-z]*_t' "" 'pthread_[a-z]*_t' ""
+  add_case "$corp" "regex alternation"   'error\|warning' W   'error\|warning' ""   'error|warning' ""
+  add_case "$corp" "file names only"     "$rare_code"     M   "$rare_code"     -l   "$rare_code"    -l
+done
 for corp in tree file; do
+  wants "$corp" || continue
   if [ "$corp" = tree ]; then common=return; else common=time; fi
   add_case "$corp" "rare literal"        "$rare_word"     ""  "$rare_word"     ""   "$rare_word"    ""
   add_case "$corp" "common literal"      "$common"        ""  "$common"        ""   "$common"       ""
@@ -189,22 +293,22 @@ done
 # command_of TOOL CASE-INDEX: sets the array cmd to the tool's command line for that case.
 command_of() {
   local tool="$1" i="$2" target letters
-  if [ "${c_corpus[$i]}" = tree ]; then target="$tree"; else target="$words"; fi
+  target="$(target_of "${c_corpus[$i]}")"
   case "$tool" in
     grep)
       cmd=(grep -n)
-      if [ "${c_corpus[$i]}" = tree ]; then cmd=(grep -rn); fi
+      if is_tree "${c_corpus[$i]}"; then cmd=(grep -rn); fi
       if [ -n "${c_gflags[$i]}" ]; then cmd+=("${c_gflags[$i]}"); fi
       cmd+=(-e "${c_gpat[$i]}" "$target") ;;
     rg)
       cmd=(rg -j1 -n --no-ignore --hidden)
       # Mapping a big file is very slow on these virtual machines; read it into a buffer.
-      if [ "${c_corpus[$i]}" = file ]; then cmd+=(--no-mmap); fi
+      if ! is_tree "${c_corpus[$i]}"; then cmd+=(--no-mmap); fi
       if [ -n "${c_rflags[$i]}" ]; then cmd+=("${c_rflags[$i]}"); fi
       cmd+=(-e "${c_rpat[$i]}" "$target") ;;
     sfgrep)
       letters="${c_sfopts[$i]}"
-      if [ "${c_corpus[$i]}" = tree ]; then letters="C$letters"; fi
+      if is_tree "${c_corpus[$i]}"; then letters="C$letters"; fi
       cmd=("$sfgrep" -S "${c_sftext[$i]}" -P "$target" -F '*')
       if [ -n "$letters" ]; then cmd+=(-O "$letters"); fi ;;
   esac
@@ -266,7 +370,8 @@ loud() {
 say "Checking that the tools agree (single file: the same line numbers; tree: the same counts)"
 for i in "${!c_name[@]}"; do
   name="${c_name[$i]}"
-  if [ "${c_corpus[$i]}" = file ]; then
+  corp="${c_corpus[$i]}"
+  if ! is_tree "$corp"; then
     if [ "$name" = "file names only" ]; then continue; fi
     declare -A lines=() sums=()
     for tool in grep rg sfgrep; do
@@ -275,34 +380,43 @@ for i in "${!c_name[@]}"; do
       sums[$tool]="$(md5sum < "$work/numbers" | cut -c1-32)"
     done
     if [ "${sums[grep]}" = "${sums[sfgrep]}" ] && [ "${sums[rg]}" = "${sums[sfgrep]}" ]; then
-      printf '  file %-20s agree: %d matching lines, the same line numbers\n' "$name" "${lines[sfgrep]}"
+      printf '  %-7s %-20s agree: %d matching lines, the same line numbers\n' "$corp" "$name" "${lines[sfgrep]}"
     else
       disagreements=$((disagreements + 1))
-      loud "single file, $name: grep ${lines[grep]} lines, rg ${lines[rg]} lines," \
+      loud "single file $corp, $name: grep ${lines[grep]} lines, rg ${lines[rg]} lines," \
            "sfgrep ${lines[sfgrep]} lines (or the same counts at other line numbers)"
     fi
     unset lines sums
   else
-    case "$name" in "rare literal"|"common literal"|"file names only") ;; *) continue ;; esac
+    # The copied tree holds minified scripts and other text whose lines sfgrep reports in
+    # pieces: there only the literal cases are compared. The source tree is compared in full.
+    if [ "$corp" = tree ]; then
+      case "$name" in "rare literal"|"common literal"|"file names only") ;; *) continue ;; esac
+    fi
     g="$(tree_count grep "$i")"; r="$(tree_count rg "$i")"; s="$(tree_count sfgrep "$i")"
     unit="matching lines"; [ "$name" = "file names only" ] && unit="files"
     if [ "$g" = "$s" ] && [ "$r" = "$s" ]; then
-      printf '  tree %-20s agree: %d %s\n' "$name" "$s" "$unit"
+      printf '  %-7s %-20s agree: %d %s\n' "$corp" "$name" "$s" "$unit"
     else
       disagreements=$((disagreements + 1))
-      loud "tree, $name: grep $g, rg $r, sfgrep $s $unit"
+      loud "$corp, $name: grep $g, rg $r, sfgrep $s $unit"
     fi
   fi
 done
-# Every file of the tree is text that the format check accepts: none may be left out.
-summary="$("$sfgrep" -S "$rare_word" -P "$tree" -F '*' -O C | tail -n 1 || true)"
-searched="$(printf '%s' "$summary" | sed -n 's/.* \([0-9][0-9]*\) file(s) searched.*/\1/p')"
-if [ "$searched" = "$tree_files" ]; then
-  echo "  tree: sfgrep searched all $searched files"
-else
-  disagreements=$((disagreements + 1))
-  loud "tree: sfgrep searched ${searched:-?} of $tree_files files ($summary)"
-fi
+# Every file of a tree is text that the format check accepts: none may be left out.
+for corp in tree src; do
+  wants "$corp" || continue
+  target="$(target_of "$corp")"
+  files="$(find "$target" -type f | wc -l)"
+  summary="$("$sfgrep" -S "$rare_word" -P "$target" -F '*' -O C | tail -n 1 || true)"
+  searched="$(printf '%s' "$summary" | sed -n 's/.* \([0-9][0-9]*\) file(s) searched.*/\1/p')"
+  if [ "$searched" = "$files" ]; then
+    echo "  $corp: sfgrep searched all $searched files"
+  else
+    disagreements=$((disagreements + 1))
+    loud "$corp: sfgrep searched ${searched:-?} of $files files ($summary)"
+  fi
+done
 
 # ---------------------------------------------------------------------------------------------
 # Timing and peak memory
@@ -342,9 +456,7 @@ echo "  load average after: $load_after"
 
 table="$work/table.md"
 {
-  printf 'Tree: %.0f MB in %d files of pure ASCII text; single file: %.0f MB, %d lines.\n' \
-    "$(div "$tree_bytes" 1000000)" "$tree_files" \
-    "$(div "$words_bytes" 1000000)" "$words_lines"
+  printf 'Corpora: %s.\n' "$(IFS=';'; echo "${corpus_lines[*]}" | sed 's/;/; /g')"
   printf 'sfgrep from %s. Medians of %d warm runs in seconds, output into a pipe;\n' "$built_from" "$runs"
   printf 'peak memory (max RSS) in MB.\n'
   printf '%d cores, load average %s before and %s after the timing.\n\n' "$(nproc)" \

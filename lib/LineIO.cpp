@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ErrorReport.h"
+#include "LineFeedScan.h"
 #include "platform/SysIO.h"
 
 namespace {
@@ -289,6 +290,16 @@ std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, Candidate
         std::size_t i = pos;
         bool stopped = false;
         while (i < candidate && !stopped) {
+            // Whole blocks of short lines are counted at once; the byte-exact count below takes
+            // over where a block may hold a long line or the last line wanted, and at the end.
+            ShortLineRun run = CountShortLines(base, i, candidate, lineStart, limit, maxLines - skipped);
+            skipped += run.lines;
+            lineStart = run.lineStart;
+            i = run.end;
+            if (i >= candidate) {
+                stopped = i - lineStart > limit;  // a line longer than the limit: NextLine cuts it
+                break;
+            }
             unsigned mask = LineFeedMask(base + i);
             if (candidate - i < 16)
                 mask &= (1u << (candidate - i)) - 1;

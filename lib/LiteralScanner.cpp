@@ -2,43 +2,36 @@
 
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
 
+#include "ByteFrequency.h"
 #include "platform/CharTable.h"
 
 namespace {
 
-// How common a byte is in ordinary text and source code: lower is more common.
-int Commonness(unsigned char c)
-{
-    static const char common[] =
-        " etaoinsrhldcumfpgwybvkxjqz_ETAOINSRHLDCUMFPGWYBVKXJQZ0123456789\t.,;:()=-/*'\"{}<>#[]!&|+%$@?\\^~`";
-    const char* at = c ? std::strchr(common, c) : nullptr;
-    return at ? static_cast<int>(at - common) : 1000;
-}
+constexpr int kMostValues = 4;
 
-// The first of two bytes in `size` bytes, or `size`.
-std::size_t FindEitherByte(const unsigned char* data, std::size_t size, unsigned char a, unsigned char b)
+// The bytes that match `c`: itself, or with `foldCase` every byte with the same upper case.
+// Returns how many there are (more than kMostValues stops the count).
+int MatchingBytes(unsigned char c, bool foldCase, unsigned char* values)
 {
-    std::size_t i = 0;
-    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
-    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
-    for (; i + 16 <= size; i += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb))));
-        if (mask)
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    if (!foldCase) {
+        values[0] = c;
+        return 1;
     }
-    for (; i < size; ++i)
-        if (data[i] == a || data[i] == b)
-            return i;
-    return size;
+    int count = 0;
+    const unsigned char upper = ToUpperByte(c);
+    for (int b = 0; b < 256 && count <= kMostValues; ++b)
+        if (ToUpperByte(static_cast<unsigned char>(b)) == upper) {
+            if (count < kMostValues)
+                values[count] = static_cast<unsigned char>(b);
+            ++count;
+        }
+    return count;
 }
 
 }  // namespace
 
-LiteralScanner::LiteralScanner(std::string text, bool fold) : literal(std::move(text)), foldCase(fold)
+LiteralScanner::LiteralScanner(std::string text, bool fold, bool allowAvx2) : literal(std::move(text)), foldCase(fold)
 {
     if (literal.empty())
         return;
@@ -46,30 +39,57 @@ LiteralScanner::LiteralScanner(std::string text, bool fold) : literal(std::move(
     if (foldCase)
         for (char& c : folded)
             c = static_cast<char>(ToUpperByte(static_cast<unsigned char>(c)));
-    int rarest = -1;
-    for (std::size_t i = 0; i < literal.size(); ++i) {
-        auto c = static_cast<unsigned char>(literal[i]);
-        int score = foldCase ? std::min(Commonness(ToLowerByte(c)), Commonness(ToUpperByte(c))) : Commonness(c);
-        if (score > rarest) {
-            rarest = score;
-            rareIndex = i;
+
+    // How rare each place of the string is: the rank of the most common byte that matches it.
+    const std::size_t n = literal.size();
+    constexpr int kUnusable = kMostCommonByteRank + 1;
+    auto scoreOf = [&](std::size_t i, unsigned char* values, int& count) {
+        count = MatchingBytes(static_cast<unsigned char>(literal[i]), foldCase, values);
+        if (count > kMostValues)
+            return kUnusable;
+        int score = 0;
+        for (int k = 0; k < count; ++k)
+            score = std::max(score, ByteRank(values[k]));
+        return score;
+    };
+    // The rarest place first, then the rarest place with another byte (or any other place).
+    std::size_t chosen[2] = {0, 0};
+    int best[2] = {kUnusable + 1, kUnusable + 1};
+    unsigned char values[kMostValues];
+    int count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        int score = scoreOf(i, values, count);
+        if (score < best[0]) {
+            best[0] = score;
+            chosen[0] = i;
         }
     }
-    // A string made only of the most common bytes is found faster by the library's own search,
-    // which looks at pairs of bytes.
-    useLibrarySearch = !foldCase && literal.size() >= 4 && rarest < 20;
-    auto rare = static_cast<unsigned char>(folded[rareIndex]);
-    for (int c = 0; c < 256; ++c) {
-        auto b = static_cast<unsigned char>(c);
-        if (foldCase ? ToUpperByte(b) == rare : b == rare) {
-            rareSet[c] = true;
-            if (rareCount < 2)
-                rareBytes[rareCount] = b;
-            ++rareCount;
+    chosen[1] = chosen[0];
+    bool otherByte = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == chosen[0])
+            continue;
+        bool differs = folded[i] != folded[chosen[0]];
+        int score = scoreOf(i, values, count);
+        if ((differs && !otherByte) || (differs == otherByte && score < best[1])) {
+            best[1] = score;
+            chosen[1] = i;
+            otherByte = differs;
         }
     }
-    if (rareCount == 1)
-        rareBytes[1] = rareBytes[0];
+    if (best[0] >= kUnusable || best[1] >= kUnusable)
+        return;  // no finder: Find checks every place
+
+    int width = 1;
+    for (int k = 0; k < 2; ++k) {
+        probe.offset[k] = chosen[k];
+        int used = MatchingBytes(static_cast<unsigned char>(literal[chosen[k]]), foldCase, probe.values[k]);
+        for (int v = used; v < kMostValues; ++v)
+            probe.values[k][v] = probe.values[k][0];
+        width = std::max(width, used);
+    }
+    probe.width = width <= 1 ? 1 : width <= 2 ? 2 : 4;
+    finder = ChooseBytePairFinder(probe.width, allowAvx2);
 }
 
 bool LiteralScanner::MatchesAt(const unsigned char* at) const
@@ -89,18 +109,12 @@ std::size_t LiteralScanner::Find(const unsigned char* data, std::size_t size) co
         return 0;
     if (size < n)
         return size;
-    if (useLibrarySearch) {
-        const void* hit = memmem(data, size, literal.data(), n);
-        return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data) : size;
-    }
-    const std::size_t lastStart = size - n;
-    for (std::size_t p = 0; p <= lastStart; ++p) {
-        if (rareCount <= 2) {
-            p += FindEitherByte(data + p + rareIndex, lastStart + 1 - p, rareBytes[0], rareBytes[1]);
-            if (p > lastStart)
+    const std::size_t stop = size - n + 1;  // one past the last place a match can start
+    for (std::size_t p = 0; p < stop; ++p) {
+        if (finder) {
+            p = finder(data, p, stop, probe);
+            if (p == stop)
                 break;
-        } else if (!rareSet[data[p + rareIndex]]) {
-            continue;
         }
         if (MatchesAt(data + p))
             return p;

@@ -1,29 +1,32 @@
 #pragma once
 // Finds a fixed string in a stretch of text, optionally ignoring case (the character table's
-// upper-casing of single bytes). It looks for the string's rarest byte with 16-byte compares and
-// checks the string around each hit, which is how bulk scans skip text that cannot match.
+// upper-casing of single bytes). It picks the two bytes of the string that are rarest in
+// ordinary text, finds the places where both stand at their offsets many bytes at a time, and
+// checks the whole string only there: that is how bulk scans skip text that cannot match.
 
 #include <cstddef>
 #include <string>
 
+#include "BytePairScan.h"
+
 class LiteralScanner {
 public:
     LiteralScanner() = default;
-    LiteralScanner(std::string literal, bool foldCase);
+    LiteralScanner(std::string literal, bool foldCase, bool allowAvx2 = true);
 
     // The offset of the first occurrence in `size` bytes, or `size`.
     std::size_t Find(const unsigned char* data, std::size_t size) const;
     bool Empty() const { return literal.empty(); }
 
+    // The offsets in the string of the two bytes the scan looks for first.
+    std::size_t ProbeOffset(int k) const { return probe.offset[k]; }
+
 private:
     bool MatchesAt(const unsigned char* at) const;
 
     std::string literal;
-    std::string folded;       // the literal upper-cased, when case is ignored
+    std::string folded;  // the literal upper-cased, when case is ignored
     bool foldCase = false;
-    bool useLibrarySearch = false;  // memmem rather than the rare-byte scan
-    std::size_t rareIndex = 0;  // where the rarest byte stands in the literal
-    int rareCount = 0;          // bytes that match it
-    unsigned char rareBytes[2] = {};
-    bool rareSet[256] = {};
+    BytePairProbe probe;
+    BytePairFinder finder = nullptr;  // null: a byte has too many case forms, every place is checked
 };
