@@ -424,7 +424,7 @@ done
 say "Timing: hyperfine, 1 warm-up run and $runs timed runs per command, output into a pipe"
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 echo "  $(nproc) cores; load average before: $load_before"
-declare -A median=() peak=()
+declare -A median=() cpu=() peak=()
 for i in "${!c_name[@]}"; do
   printf '\n-- %s: %s\n' "${c_corpus[$i]}" "${c_name[$i]}"
   args=()
@@ -434,8 +434,11 @@ for i in "${!c_name[@]}"; do
   done
   hyperfine --warmup 1 --runs "$runs" --output=pipe --ignore-failure --style basic \
     --export-csv "$work/times.csv" "${args[@]}"
-  while IFS=, read -r tool _ _ med _; do
+  # command,mean,stddev,median,user,system,...: the processor time (user + system, means) tells
+  # the tools apart also when other work on the machine stretches the wall time.
+  while IFS=, read -r tool _ _ med user system _; do
     median["$i,$tool"]="$med"
+    cpu["$i,$tool"]="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')"
   done < <(tail -n +2 "$work/times.csv")
   for tool in grep rg sfgrep; do
     command_of "$tool" "$i"
@@ -458,16 +461,18 @@ table="$work/table.md"
 {
   printf 'Corpora: %s.\n' "$(IFS=';'; echo "${corpus_lines[*]}" | sed 's/;/; /g')"
   printf 'sfgrep from %s. Medians of %d warm runs in seconds, output into a pipe;\n' "$built_from" "$runs"
-  printf 'peak memory (max RSS) in MB.\n'
+  printf 'processor time (user + system, means) in seconds; peak memory (max RSS) in MB.\n'
   printf '%d cores, load average %s before and %s after the timing.\n\n' "$(nproc)" \
     "$load_before" "$load_after"
-  echo '| corpus | case | grep | rg -j1 | sfgrep | sfgrep/grep | sfgrep/rg | grep MB | rg MB | sfgrep MB |'
-  echo '|---|---|--:|--:|--:|--:|--:|--:|--:|--:|'
+  echo '| corpus | case | grep | rg -j1 | sfgrep | sfgrep/grep | sfgrep/rg | CPU grep | CPU rg | CPU sfgrep | CPU sfgrep/grep | CPU sfgrep/rg | grep MB | rg MB | sfgrep MB |'
+  echo '|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|'
   for i in "${!c_name[@]}"; do
     g="${median[$i,grep]}"; r="${median[$i,rg]}"; s="${median[$i,sfgrep]}"
-    printf '| %s | %s | %.3f | %.3f | %.3f | %.2fx | %.2fx | %.1f | %.1f | %.1f |\n' \
+    cg="${cpu[$i,grep]}"; cr="${cpu[$i,rg]}"; cs="${cpu[$i,sfgrep]}"
+    printf '| %s | %s | %.3f | %.3f | %.3f | %.2fx | %.2fx | %.3f | %.3f | %.3f | %.2fx | %.2fx | %.1f | %.1f | %.1f |\n' \
       "${c_corpus[$i]}" "${c_name[$i]}" "$g" "$r" "$s" \
       "$(div "$s" "$g")" "$(div "$s" "$r")" \
+      "$cg" "$cr" "$cs" "$(div "$cs" "$cg")" "$(div "$cs" "$cr")" \
       "$(div "${peak[$i,grep]}" 1024)" "$(div "${peak[$i,rg]}" 1024)" \
       "$(div "${peak[$i,sfgrep]}" 1024)"
   done

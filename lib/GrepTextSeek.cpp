@@ -344,10 +344,29 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
         }
         if (fileMatches > 0)
             ++filesMatched;
+        if (!ReportReadFailure()) {
+            Close();
+            return -1;
+        }
     }
     if (!(options & KeepOpen) && !Close())
         fileMatches = -1;
     return fileMatches;
+}
+
+// A read that failed part way through the file ended it early: the lines after it were not
+// searched. Reports that as an error line; false when it did.
+bool TGrepTextSeek::ReportReadFailure()
+{
+    int error = LineReaderError();
+    if (error == 0)
+        return true;
+    errno = error;
+    clSysException failure("*** Could not read input file \"%s\" ***", fileName);
+    TSeekReport report;
+    report.text = failure.text;
+    ReportLine(report);
+    return false;
 }
 
 // Room for `bytes` bytes in lineBuffer.

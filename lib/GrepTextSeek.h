@@ -133,6 +133,7 @@ private:
     int MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength);
     bool MarkRegexMatches(std::size_t& length, int& matches, bool firstFound);
     char* LineRoom(std::size_t bytes);
+    bool ReportReadFailure();
     bool LiteralsRemain(const char* text, std::size_t size) const;
 
     static std::size_t FindPlainCandidate(void* context, const char* text, std::size_t size);

@@ -61,6 +61,7 @@ public:
     std::size_t blockSize = kDefaultBlockSize;
     std::size_t lastLength = 0;
     bool lastCut = false;
+    int readError = 0;  // errno of the failed read
     LineSpan lastSpan;
 
 private:
@@ -95,6 +96,7 @@ void LineReader::Init(int fd)
         pos = end = 0;
         firstBlock = true;
         atEnd = failed = false;
+        readError = 0;
         candidate = SIZE_MAX;
         fileOffset = -1;
         bufferOffset = 0;
@@ -132,6 +134,7 @@ LineReader::Fill LineReader::Refill(int fd, std::size_t need)
     });
     if (got < 0) {
         failed = true;
+        readError = errno;
         return Fill::Failed;
     }
     if (fileOffset >= 0)
@@ -166,6 +169,7 @@ void LineReader::Start(int, const unsigned char* prefix, std::size_t size, bool 
     pos = end = 0;
     firstBlock = true;
     atEnd = failed = false;
+    readError = 0;
     candidate = SIZE_MAX;
     bufferOffset = 0;
     lastCut = false;
@@ -531,6 +535,11 @@ std::size_t SkipLinesWithoutCandidates(int fd, int maxLength, std::size_t maxLin
                                        void* context)
 {
     return reader.SkipLines(maxLength, maxLines, finder, context, fd);
+}
+
+int LineReaderError()
+{
+    return reader.readError;
 }
 
 std::size_t LastLineLength()

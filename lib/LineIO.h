@@ -26,6 +26,10 @@ char* ReadTextLine(char* dest, int maxLength, int fd);
 // The same for a 16-bit file: the low-order byte of each character, always assembled in `dest`.
 char* ReadUnicodeLine(char* dest, int maxLength, int fd);
 
+// The errno of a read that failed since the reader last started a file, or 0. A failed read ends
+// the file for the reader: ReadTextLine and ReadUnicodeLine return null from then on.
+int LineReaderError();
+
 // The length of the line last returned, and whether it was cut at the length limit (then the
 // next line continues the same line of the file).
 std::size_t LastLineLength();

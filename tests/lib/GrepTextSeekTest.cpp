@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,40 @@ TEST_F(TextSeekTest, AFileThatCannotBeOpenedBecomesAnErrorReport)
     EXPECT_EQ(seek.seen[0].text,
               "*** Could not open input file \"" + missing + "\" ***\n ***Problem: No such file or directory");
     EXPECT_EQ(seek.Run(dir.Write("next.txt", "x\n")), 1);
+}
+
+// A read that fails part way through a file (here a socket whose peer went away with data of
+// its own unread: Linux then fails the next read with ECONNRESET once the data sent is read)
+// ends the file with an error report after the lines found before it, and Search fails.
+TEST_F(TextSeekTest, AReadThatFailsInTheMiddleOfAFileBecomesAnErrorReport)
+{
+    for (std::uint32_t options : {0u, 0u | IgnoreCase, 0u | RegExpr, 0u | AllLines}) {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        const std::string text = "a hit\n" + std::string(3000, '-') + "\nanother hit\nno match here\n";
+        ASSERT_EQ(write(ends[0], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(write(ends[1], "unread", 6), 6);
+        close(ends[0]);
+
+        RecordingSeek seek;
+        seek.options = options;
+        seek.SetSearchString("hit");
+        seek.format = tf::Ascii;
+        seek.fd = ends[1];
+        EXPECT_EQ(seek.Search("socket", nullptr, KeepOptions), -1) << options;
+        EXPECT_EQ(seek.fd, -1) << "the file is closed";
+        ASSERT_FALSE(seek.seen.empty());
+        EXPECT_EQ(seek.seen.back().lineNo, 0);
+        EXPECT_EQ(seek.seen.back().text,
+                  "*** Could not read input file \"socket\" ***\n ***Problem: Connection reset by peer");
+        std::vector<int> lines;
+        for (std::size_t i = 0; i + 1 < seek.seen.size(); ++i)
+            lines.push_back(seek.seen[i].lineNo);
+        const std::vector<int> expected = (options & AllLines) ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{1, 3};
+        EXPECT_EQ(lines, expected) << options;
+        EXPECT_EQ(seek.filesMatched, 1);
+        EXPECT_EQ(seek.Run(dir.Write("next.txt", "hit\n")), 1) << "the next file is read afresh";
+    }
 }
 
 TEST_F(TextSeekTest, MessagesForMissingStringsAndUnknownFormats)
