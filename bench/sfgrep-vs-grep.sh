@@ -82,6 +82,21 @@ src_stamp="$corpus/src.stamp"
 srcfile="$corpus/srcfile.txt"
 srcfile_stamp="$corpus/srcfile.stamp"
 
+# cached PATH STAMP PARAMS WHAT: true (and says so) when PATH was built before with PARAMS.
+cached() {
+  if [ -e "$1" ] && [ -f "$2" ] && [ "$(cat "$2")" = "$3" ]; then
+    say "Reusing $4 $1"
+    return 0
+  fi
+  return 1
+}
+
+# keep PATH STAMP PARAMS: puts the corpus built in PATH.part in place and records its PARAMS.
+keep() {
+  mv "$1.part" "$1"
+  echo "$3" > "$2"
+}
+
 # Reads NUL-separated paths and copies each regular, non-empty file whose bytes all lie in
 # 0x09-0x0D or 0x20-0x7E (and whose path is printable ASCII) to DEST, keeping its path below DEST.
 copy_ascii_text() {
@@ -105,11 +120,7 @@ copy_ascii_text() {
 }
 
 tree_params="roots=/usr/include,/usr/share/doc,/usr/share least=${tree_mb}MB"
-if ! wants tree; then
-  :
-elif [ -f "$tree_stamp" ] && [ "$(cat "$tree_stamp")" = "$tree_params" ] && [ -d "$tree" ]; then
-  say "Reusing the text tree $tree"
-else
+if wants tree && ! cached "$tree" "$tree_stamp" "$tree_params" "the text tree"; then
   say "Building the text tree $tree (pure ASCII text, at least $tree_mb MB)"
   rm -rf "$tree" "$tree.part" "$tree_stamp"
   mkdir -p "$tree.part"
@@ -124,19 +135,14 @@ else
     echo "  duplicating into $n/"
     cp -r "$tree.part/1" "$tree.part/$n"
   done
-  mv "$tree.part" "$tree"
-  echo "$tree_params" > "$tree_stamp"
+  keep "$tree" "$tree_stamp" "$tree_params"
 fi
 
 # Lines of 1 to 14 words drawn from a small vocabulary with a skewed frequency, so that some
 # words are common, some sit inside longer words (int: print, point, into) and some differ in
 # case only; the rare word follows about one line in 500,000.
 words_params="bytes=$((file_mb * 1048576)) rare=$rare_word seed=20240611"
-if ! wants file; then
-  :
-elif [ -f "$words_stamp" ] && [ "$(cat "$words_stamp")" = "$words_params" ] && [ -f "$words" ]; then
-  say "Reusing the single file $words"
-else
+if wants file && ! cached "$words" "$words_stamp" "$words_params" "the single file"; then
   say "Generating the single file $words ($file_mb MB)"
   rm -f "$words" "$words_stamp"
   perl -e '
@@ -168,8 +174,7 @@ else
       $written += length $out;
     }
   ' "$((file_mb * 1048576))" "$rare_word" > "$words.part"
-  mv "$words.part" "$words"
-  echo "$words_params" > "$words_stamp"
+  keep "$words" "$words_stamp" "$words_params"
 fi
 
 # Real source code as found on the machine: C headers, Perl and Python libraries (the files
@@ -180,28 +185,19 @@ for dir in /usr/include /usr/share/perl /usr/share/perl5 /usr/lib/x86_64-linux-g
   if [ -d "$dir" ]; then src_roots+=("$dir"); fi
 done
 src_params="roots=$(IFS=,; echo "${src_roots[*]}")"
-if ! wants src; then
-  :
-elif [ -f "$src_stamp" ] && [ "$(cat "$src_stamp")" = "$src_params" ] && [ -d "$src" ]; then
-  say "Reusing the source tree $src"
-else
+if wants src && ! cached "$src" "$src_stamp" "$src_params" "the source tree"; then
   say "Building the source tree $src (the pure ASCII files of ${src_roots[*]})"
   rm -rf "$src" "$src.part" "$src_stamp"
   mkdir -p "$src.part"
   find "${src_roots[@]}" -type f -size +0 -print0 2>/dev/null | copy_ascii_text "$src.part"
-  mv "$src.part" "$src"
-  echo "$src_params" > "$src_stamp"
+  keep "$src" "$src_stamp" "$src_params"
 fi
 
 # One large file of real text: the pure ASCII C headers of /usr/include one after the other (each
 # ending with a line end; lines longer than 4,000 bytes left out, so that no tool cuts a line),
 # repeated until the file has the size asked for.
 srcfile_params="roots=/usr/include least=${srcfile_mb}MB"
-if ! wants srcfile; then
-  :
-elif [ -f "$srcfile_stamp" ] && [ "$(cat "$srcfile_stamp")" = "$srcfile_params" ] && [ -f "$srcfile" ]; then
-  say "Reusing the real-text single file $srcfile"
-else
+if wants srcfile && ! cached "$srcfile" "$srcfile_stamp" "$srcfile_params" "the real-text single file"; then
   say "Building the real-text single file $srcfile (C headers, at least $srcfile_mb MB)"
   rm -f "$srcfile" "$srcfile.part" "$srcfile_stamp"
   find /usr/include -type f -name '*.h' -size +0 -print0 2>/dev/null | LC_ALL=C sort -z | perl -0 -e '
@@ -225,8 +221,7 @@ else
     cat "$srcfile.one" >> "$srcfile.part"
   done
   rm -f "$srcfile.one"
-  mv "$srcfile.part" "$srcfile"
-  echo "$srcfile_params" > "$srcfile_stamp"
+  keep "$srcfile" "$srcfile_stamp" "$srcfile_params"
 fi
 
 # target_of CORPUS: the folder or file the tools search.
