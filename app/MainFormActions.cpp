@@ -125,7 +125,9 @@ void TMainFrm::CreateMenusAndToolBar()
             continue;
         }
         ToolBar->addAction(action);
-        ToolBar->widgetForAction(action)->setObjectName(name);
+        QWidget* button = ToolBar->widgetForAction(action);
+        button->setObjectName(name);
+        button->setMinimumSize(35, 34);
     }
 }
 

@@ -197,6 +197,8 @@ int main(int argc, char** argv)
         window.listModel->ClearEntries();
         malloc_trim(0);
         residentBefore = ResidentBytes();
+        rusage usageBefore{}, usageAfter{};
+        getrusage(RUSAGE_SELF, &usageBefore);
         auto began = Clock::now();
         double cpuStart = ProcessCpuSeconds();
         searchButton->click();  // returns when the run has ended
@@ -204,6 +206,13 @@ int main(int argc, char** argv)
         listTimes.push_back(Seconds(began));
         listCpu.push_back(ProcessCpuSeconds() - cpuStart);
         residentAfter = ResidentBytes();
+        getrusage(RUSAGE_SELF, &usageAfter);
+        // Each run on its own line: on a busy machine the wall times wander from run to run.
+        // Context switches tell waiting (voluntary) from sharing the processor (involuntary).
+        std::printf("run %d: window %.3f s (processor %.3f s, context switches %ld voluntary, %ld involuntary),"
+                    " sfgrep %.3f s (processor %.3f s)\n",
+                    i + 1, listTimes.back(), listCpu.back(), usageAfter.ru_nvcsw - usageBefore.ru_nvcsw,
+                    usageAfter.ru_nivcsw - usageBefore.ru_nivcsw, sfgrepTimes.back(), sfgrepCpu.back());
     }
 
     const TOutputArena& entries = model.Entries();
