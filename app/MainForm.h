@@ -121,6 +121,15 @@ public:
     // screen.
     void setVisible(bool visible) override;
 
+    // Search and replace: the replace window and the main window around a replacement run.
+    void OnBtnSwapTextClick();
+    // The main window's controls, menu and tool bar take input (true) or not.
+    void EnableMainInput(bool enable);
+    bool ReplaceWindowShowing() const override;
+    void HideReplaceWindow() override;
+    // Shows a replacement run on the replace window's start button; false for other runs.
+    bool ShowSwapRunning(bool running);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -57,7 +57,7 @@ void TMainFrm::CreateActions()
                               "Globally search and replace");
     ActionReplace->setIconText(QStringLiteral("Search & replace"));
     ActionReplace->setIcon(ToolIcon("edit-find-replace"));
-    connect(ActionReplace, &QAction::triggered, this, [this] { NotAvailableYet("Search and replace"); });
+    connect(ActionReplace, &QAction::triggered, this, [this] { OnBtnSwapTextClick(); });
 
     OptionsEditor = NewAction(this, "OptionsEditor", "Choose text &editor...", QKeySequence(Qt::CTRL | Qt::Key_E),
                               "Choose a default editor for text files");
@@ -133,6 +133,8 @@ void TMainFrm::CreateMenusAndToolBar()
 
 void TMainFrm::ShowStopControl(bool running)
 {
+    if (ShowSwapRunning(running))
+        return;
     // The search action is the tool button and the menu item: both show that it now stops the run.
     ActionSearch->setIcon(ToolIcon(running ? "process-stop" : "edit-find"));
     ActionSearch->setText(QString::fromUtf8(running ? "&Stop Search!" : "&Start search"));

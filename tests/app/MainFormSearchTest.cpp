@@ -189,7 +189,6 @@ TEST_F(MainFormSearch, CommandsOfLaterVersionsSayTheyAreNotAvailable)
     const std::pair<std::function<void()>, const char*> commands[] = {
         {[&] { window->FileSaveToFile->trigger(); }, "Saving the output list"},
         {[&] { window->FilePrint->trigger(); }, "Printing the output list"},
-        {[&] { window->ActionReplace->trigger(); }, "Search and replace"},
         {[&] { window->OptionsEditor->trigger(); }, "Choosing a text editor"},
         {[&] { window->OptionsConfigOutList->trigger(); }, "Configuring the output list"},
         {[&] { window->btnNewDir->click(); }, "Choosing a directory or file"},
