@@ -27,6 +27,7 @@ class QToolBar;
 class TLemmyServer;
 class TOutputListModel;
 class TOutputListView;
+class TfrmTextSwap;
 
 class TMainFrm : public TMinMaxForm, public TSearchHost, public TCommandLineTarget {
     Q_OBJECT
@@ -129,6 +130,11 @@ public:
     void HideReplaceWindow() override;
     // Shows a replacement run on the replace window's start button; false for other runs.
     bool ShowSwapRunning(bool running);
+    // The replace window, once opened; it goes before the search run and the text seek it uses.
+    struct SwapFormDeleter {
+        void operator()(TfrmTextSwap* form) const;
+    };
+    std::unique_ptr<TfrmTextSwap, SwapFormDeleter> swapForm;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

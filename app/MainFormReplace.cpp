@@ -11,12 +11,17 @@
 void TMainFrm::OnBtnSwapTextClick()
 {
     if (!frmTextSwap)
-        new TfrmTextSwap(this);
+        swapForm.reset(new TfrmTextSwap(this));
     ActionSearch->setEnabled(false);
     ActionReplace->setEnabled(false);
     frmTextSwap->show();
     frmTextSwap->raise();
     frmTextSwap->activateWindow();
+}
+
+void TMainFrm::SwapFormDeleter::operator()(TfrmTextSwap* form) const
+{
+    delete form;
 }
 
 void TMainFrm::EnableMainInput(bool enable)
