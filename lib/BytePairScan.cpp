@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "ProcessorFeatures.h"
+
 namespace {
 
 template <int Width>
@@ -103,12 +105,6 @@ __attribute__((target("avx2"))) std::size_t FindAvx2(const unsigned char* data, 
             return p + static_cast<std::size_t>(__builtin_ctz(mask));
     }
     return FindSse2<Width>(data, p, stop, probe);
-}
-
-bool ProcessorHasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
+#include "ProcessorFeatures.h"
+
 namespace {
 
 std::uint64_t LineFeedsSse2(const char* p)
@@ -62,17 +64,11 @@ ShortLineRun CountSse2(const char* base, std::size_t from, std::size_t to, std::
     return CountWith<LineFeedsSse2>(base, from, to, lineStart, limit, maxLines);
 }
 
-__attribute__((target("avx2,popcnt,lzcnt,bmi"))) ShortLineRun CountAvx2(const char* base, std::size_t from,
-                                                                        std::size_t to, std::size_t lineStart,
-                                                                        std::size_t limit, std::size_t maxLines)
+__attribute__((target("avx2,popcnt"))) ShortLineRun CountAvx2(const char* base, std::size_t from, std::size_t to,
+                                                              std::size_t lineStart, std::size_t limit,
+                                                              std::size_t maxLines)
 {
     return CountWith<LineFeedsAvx2>(base, from, to, lineStart, limit, maxLines);
-}
-
-bool ProcessorHasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return has;
 }
 
 }  // namespace

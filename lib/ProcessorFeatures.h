@@ -1,0 +1,13 @@
+#pragma once
+// What the processor offers beyond the x86-64 baseline (SSE2), asked once per process.
+
+// AVX2 together with the population-count instruction: the vector scans compiled for them
+// (with target attributes) may run.
+inline bool ProcessorHasAvx2()
+{
+    // The processor model is read here too, in case this runs before the library has done so
+    // (from a static object's constructor).
+    static const bool has =
+        (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+    return has;
+}
