@@ -100,6 +100,7 @@ TEntryPaintStyle MakePaintStyle(const TListAppearance& appearance, const QPalett
     style.selectedFont = appearance.font;
     style.selectedHighlightFont = appearance.font;
     style.selectedHighlightFont.setBold(true);
+    style.canvasFont = appearance.font;
     style.background = ResolveColour(appearance.backgroundColour, palette);
     style.textColour = ResolveColour(appearance.normTextColour, palette);
     style.searchColour = ResolveColour(appearance.searchExprColour, palette);
@@ -127,7 +128,7 @@ void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, con
     int x = rect.left();
 
     if (!IsLineEntry(kind)) {
-        painter.setFont(style.textFont);
+        painter.setFont(style.canvasFont);
         painter.setPen(selected ? style.selectedText : kind == ekError ? style.errorColour : style.locationColour);
         painter.drawText(QPoint(x, baseline), VisibleText(entry.substr(1)));
         painter.restore();
@@ -142,8 +143,11 @@ void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, con
     if (style.lineNoWidth > 0) {
         painter.setPen(selected ? style.selectedText : style.locationColour);
         QString number = LineNumberText(kind, data);
-        if (!number.isEmpty())
+        if (!number.isEmpty()) {
+            painter.setFont(style.canvasFont);
             painter.drawText(QPoint(x, baseline), number);
+            painter.setFont(textFont);
+        }
         const int rule = x + style.lineNoWidth + 1;
         painter.setPen(QColor(128, 128, 128));
         painter.drawLine(rule, rect.top(), rule, rect.bottom());

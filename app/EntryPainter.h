@@ -23,6 +23,7 @@ struct TEntryPaintStyle {
     QFont highlightFont;          // the spans of a row that is not selected
     QFont selectedFont;
     QFont selectedHighlightFont;  // bold
+    QFont canvasFont;             // line numbers and the notice, error and location lines
     QColor background, textColour, searchColour, replColour, locationColour, errorColour;
     QColor selectedBackground, selectedText;
 };

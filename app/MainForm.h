@@ -56,6 +56,10 @@ public:
     // Returns true when the key was used up.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void btnHelpClick(QObject* sender);
+
+    // Saving and printing the output list.
+    void FileSaveToFileExecute();
+    void FilePrintExecute();
     void OnFileSpecHelp();
 
     // TCommandLineTarget

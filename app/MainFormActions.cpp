@@ -37,12 +37,12 @@ void TMainFrm::CreateActions()
                                "Save the output list to file");
     FileSaveToFile->setIcon(ToolIcon("document-save"));
     FileSaveToFile->setEnabled(false);
-    connect(FileSaveToFile, &QAction::triggered, this, [this] { NotAvailableYet("Saving the output list"); });
+    connect(FileSaveToFile, &QAction::triggered, this, [this] { FileSaveToFileExecute(); });
 
     FilePrint = NewAction(this, "FilePrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), "Print the output list");
     FilePrint->setIcon(ToolIcon("document-print"));
     FilePrint->setEnabled(false);
-    connect(FilePrint, &QAction::triggered, this, [this] { NotAvailableYet("Printing the output list"); });
+    connect(FilePrint, &QAction::triggered, this, [this] { FilePrintExecute(); });
 
     FileExit = NewAction(this, "FileExit", "E&xit", QKeySequence(Qt::ALT | Qt::Key_X), "Exit Sifton");
     FileExit->setIcon(ToolIcon("application-exit"));

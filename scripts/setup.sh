@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6
   fp-utils libchm-dev
   desktop-file-utils appstream dpkg-dev file
+  poppler-utils unrtf
 )
 
 missing=()

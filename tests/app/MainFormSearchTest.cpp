@@ -184,11 +184,7 @@ TEST_F(MainFormSearch, NoFileSpecAsksWithAHelpButtonThatOpensTheTopic)
 TEST_F(MainFormSearch, CommandsOfLaterVersionsSayTheyAreNotAvailable)
 {
     Open();
-    window->FileSaveToFile->setEnabled(true);
-    window->FilePrint->setEnabled(true);
     const std::pair<std::function<void()>, const char*> commands[] = {
-        {[&] { window->FileSaveToFile->trigger(); }, "Saving the output list"},
-        {[&] { window->FilePrint->trigger(); }, "Printing the output list"},
         {[&] { window->OptionsEditor->trigger(); }, "Choosing a text editor"},
         {[&] { window->OptionsConfigOutList->trigger(); }, "Configuring the output list"},
         {[&] { window->btnNewDir->click(); }, "Choosing a directory or file"},
