@@ -1,5 +1,6 @@
 #include "EditorIcons.h"
 
+#include <QFile>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
@@ -30,7 +31,7 @@ IconSource SourceOf(EditorIcon icon)
     case EditorIcon::Goto: return {"go-jump", -1, u"\u2192"};
     case EditorIcon::Font: return {"preferences-desktop-font", -1, u"A"};
     case EditorIcon::WordWrap: return {"format-text-wrap", -1, u"\u21B5"};
-    case EditorIcon::Help: return {"help-contents", QStyle::SP_DialogHelpButton, u"?"};
+    case EditorIcon::Help: return {"help-contents", -1, u"?"};
     case EditorIcon::Exit: return {"application-exit", -1, u"\u2715"};
     }
     return {"", -1, u"?"};
@@ -58,9 +59,14 @@ QIcon GlyphIcon(const char16_t* glyph)
 QIcon EditorIconOf(EditorIcon icon, const QStyle* style)
 {
     const IconSource source = SourceOf(icon);
-    QIcon themed = QIcon::fromTheme(QString::fromLatin1(source.themeName));
+    const QString name = QString::fromLatin1(source.themeName);
+    QIcon themed = QIcon::fromTheme(name);
     if (!themed.isNull())
         return themed;
+    // Our own pictures for the buttons whose glyphs few fonts carry.
+    const QString own = QStringLiteral(":/sfeditor-icons/%1.svg").arg(name);
+    if (QFile::exists(own))
+        return QIcon(own);
     if (source.standardPixmap >= 0 && style)
         return style->standardIcon(static_cast<QStyle::StandardPixmap>(source.standardPixmap));
     return GlyphIcon(source.glyph);
