@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "EditorOpening.h"
 #include "LemmyServer.h"
 #include "OutputListModel.h"
 #include "OutputListView.h"
@@ -98,6 +99,7 @@ TMainFrm::~TMainFrm()
 {
     qApp->removeEventFilter(this);
     SaveMainSettings();
+    ReleaseEditor(true);
     listModel->ClearEntries();
 }
 
@@ -169,7 +171,7 @@ void TMainFrm::CreateControls()
     LineList->SetLabel(lblListbox);
     connect(chSuppressLineNos, &QCheckBox::toggled, this, [this](bool checked) { LineList->SetSuppressLineNos(checked); });
     connect(LineList, &QAbstractItemView::doubleClicked, this,
-            [this] { NotAvailableYet("Opening a listed line in a text editor"); });
+            [this](const QModelIndex& index) { OnLineListDblClick(index.row()); });
 
     // The fields run the whole width, the start list's label and buttons right above it; the
     // options follow, then the list.
@@ -241,6 +243,10 @@ void TMainFrm::closeEvent(QCloseEvent* event)
     if (TSearchRun::searchRunning) {
         closeAfterRun = true;
         run->RequestStop();
+        event->ignore();
+        return;
+    }
+    if (!CanCloseEditor()) {
         event->ignore();
         return;
     }

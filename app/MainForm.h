@@ -60,6 +60,9 @@ public:
     // Saving and printing the output list.
     void FileSaveToFileExecute();
     void FilePrintExecute();
+    // Editors: opening a listed line, choosing the editor.
+    void OnLineListDblClick(int row);
+    void mnuChooseEditorClick();
     void OnFileSpecHelp();
 
     // TCommandLineTarget

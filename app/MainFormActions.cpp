@@ -61,7 +61,7 @@ void TMainFrm::CreateActions()
 
     OptionsEditor = NewAction(this, "OptionsEditor", "Choose text &editor...", QKeySequence(Qt::CTRL | Qt::Key_E),
                               "Choose a default editor for text files");
-    connect(OptionsEditor, &QAction::triggered, this, [this] { NotAvailableYet("Choosing a text editor"); });
+    connect(OptionsEditor, &QAction::triggered, this, [this] { mnuChooseEditorClick(); });
 
     OptionsConfigOutList = NewAction(this, "OptionsConfigOutList", "Configure output list...",
                                      QKeySequence(Qt::CTRL | Qt::Key_O), "Configure font and colours in the output list");

@@ -12,6 +12,7 @@
 #include "LemmyHandOver.h"
 #include "MainForm.h"
 #include "RegAcces.h"
+#include "EditorSettings.h"
 #include "VersionString.h"
 #include "ui/ComboHistory.h"
 #include "platform/registry/RegistryLocation.h"
@@ -31,7 +32,7 @@ void TMainFrm::LoadMainSettings()
     SetCheckedOptions(static_cast<std::uint32_t>(GetRegLong("Options", 0)));
     for (const HistoryCombo& history : historyCombos)
         LoadComboHistory(history.combo, history.valueName, true);
-    editorKind = GetRegShort("Default Text Editor", 1);
+    editorKind = ReadEditorKind(true);
     CloseCurrentKey(true);
 }
 

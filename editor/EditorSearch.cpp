@@ -72,11 +72,10 @@ void TfrmEdit::FindFirstMatch(const QString& text, int line, std::uint32_t optio
         RememberSearch(text, matchCase, wholeWord, chars);
         return;
     }
-    // The match's length in characters, measured where the search found it.
+    // The match's length in characters, measured where the search found it; a length of 0
+    // (no match known, as in a list of file names only) selects nothing.
     const int matchStart = lineStart + CharsOfFileBytes(lineStart, std::max(column, 0));
-    int chars = CharsOfFileBytes(matchStart, std::max(length, 0));
-    if (chars <= 0)
-        chars = static_cast<int>(text.size());
+    const int chars = CharsOfFileBytes(matchStart, std::max(length, 0));
     SetSearchStart(lineStart);
     SearchDocument(text, chars, matchCase, wholeWord, smFirstMatch);
 }

@@ -185,7 +185,6 @@ TEST_F(MainFormSearch, CommandsOfLaterVersionsSayTheyAreNotAvailable)
 {
     Open();
     const std::pair<std::function<void()>, const char*> commands[] = {
-        {[&] { window->OptionsEditor->trigger(); }, "Choosing a text editor"},
         {[&] { window->OptionsConfigOutList->trigger(); }, "Configuring the output list"},
         {[&] { window->btnNewDir->click(); }, "Choosing a directory or file"},
         {[&] { window->btnAppendDir->click(); }, "Choosing a directory or file"},
