@@ -50,8 +50,9 @@ int ReadEditorKind(bool keyIsOpen)
 {
     if (editorHandoff.editorKind < kKindUnknown)
         return editorHandoff.editorKind;
+    // No settings key yet: the kind is the one a missing value gives.
     if (!keyIsOpen && !OpenSettingsForReading())
-        return NoEditor;
+        return BuiltIn;
     std::int16_t kind = GetRegShort("Default Text Editor", BuiltIn);
     // A stored number outside the table counts as the built-in editor.
     editorHandoff.editorKind = kind >= NoEditor && kind <= Other ? static_cast<std::uint8_t>(kind) : static_cast<std::uint8_t>(BuiltIn);

@@ -17,8 +17,8 @@ struct TEditorHandoffState {
 };
 extern TEditorHandoffState editorHandoff;
 
-// The chosen kind. `keyIsOpen`: the caller holds the settings key "Sifton" open. Returns 0 when
-// the key cannot be opened.
+// The chosen kind. `keyIsOpen`: the caller holds the settings key "Sifton" open. Returns 1 (the
+// built-in editor, as for a missing value) when the key cannot be opened.
 int ReadEditorKind(bool keyIsOpen);
 // The chosen editor's executable, read and checked at the first call (telling the user what is
 // wrong with it), or null.
