@@ -12,6 +12,7 @@
 #include "LemmyHandOver.h"
 #include "MainForm.h"
 #include "RegAcces.h"
+#include "EditorKinds.h"
 #include "EditorSettings.h"
 #include "VersionString.h"
 #include "ui/ComboHistory.h"
@@ -20,7 +21,6 @@
 namespace {
 
 const char kSettingsKey[] = "Sifton";
-const char kStaleEditorLibrary[] = "TempEditor.DLL";
 constexpr int kLemmy = 2;
 
 }  // namespace
@@ -32,6 +32,7 @@ void TMainFrm::LoadMainSettings()
     SetCheckedOptions(static_cast<std::uint32_t>(GetRegLong("Options", 0)));
     for (const HistoryCombo& history : historyCombos)
         LoadComboHistory(history.combo, history.valueName, true);
+    editorHandoff.editorKind = kKindUnknown;  // read afresh at start-up
     editorKind = ReadEditorKind(true);
     CloseCurrentKey(true);
 }
