@@ -32,3 +32,8 @@ QColor ResolveColour(std::uint32_t value, const QPalette& palette)
         return palette.color(QPalette::Active, SystemColourRole(value & 0xFF));
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
+
+std::uint32_t ColourValue(const QColor& colour)
+{
+    return std::uint32_t(colour.red()) | std::uint32_t(colour.green()) << 8 | std::uint32_t(colour.blue()) << 16;
+}

@@ -28,3 +28,26 @@ struct TListAppearance {
 
 // The colour a stored value stands for; system colours come from `palette`.
 QColor ResolveColour(std::uint32_t value, const QPalette& palette);
+// The stored value of a plain colour.
+std::uint32_t ColourValue(const QColor& colour);
+
+// The settings key of the list's appearance, relative to the settings root.
+inline constexpr const char* kListAppearanceKey = "Sifton\\OutListDetails";
+
+// Reads the font and the six colours from "OutListDetails"; a missing key or value keeps the
+// default of `appearance`'s font (a fresh application font) and of the colours.
+void LoadListAppearance(TListAppearance& appearance);
+
+// Stores `changed` over `current`: the whole font when `fontChanged`, then each colour that
+// differs. `current` takes the new values; nothing is written for values that did not change.
+void SaveListAppearance(TListAppearance& current, const TListAppearance& changed, bool fontChanged);
+
+// Deletes the key "OutListDetails". A key that is not there counts as deleted; any other
+// failure is reported and answered with false.
+bool DeleteListAppearance();
+
+// The font's height as it is stored: negative, the character height in pixels.
+int FontHeightValue(const QFont& font);
+// The height of a list row for a font of the stored height `height`: 1.05 times a cell height
+// (height >= 0), 1.2 times a character height (1.3 when bold), rounded up.
+int ItemHeightFromFont(int height, bool bold);

@@ -127,8 +127,8 @@ void TMainFrm::CreateControls()
     btnAppendDir->setObjectName("btnAppendDir");
     Hint(btnAppendDir, "Select additional directory/file to search|Select additional directory/file to search and "
                           "append it to the existing list");
-    connect(btnNewDir, &QPushButton::clicked, this, [this] { NotAvailableYet("Choosing a directory or file"); });
-    connect(btnAppendDir, &QPushButton::clicked, this, [this] { NotAvailableYet("Choosing a directory or file"); });
+    connect(btnNewDir, &QPushButton::clicked, this, [this] { btnDirClick(btnNewDir); });
+    connect(btnAppendDir, &QPushButton::clicked, this, [this] { btnDirClick(btnAppendDir); });
 
     grpOptions = new QGroupBox(QStringLiteral("Options"), central);
     grpOptions->setObjectName("grpOptions");

@@ -65,6 +65,12 @@ public:
     void mnuChooseEditorClick();
     void OnFileSpecHelp();
 
+    // The start list's Browse and Append buttons (`sender` tells which).
+    void btnDirClick(QObject* sender);
+    // The output list's font and colours: read from the settings, and changed in their window.
+    void LoadOutListAppearance();
+    void mnuConfigOutListExecute();
+
     // TCommandLineTarget
     void SetSearchText(const char* text) override;
     void SetStartDirs(const char* text) override;

@@ -66,7 +66,7 @@ void TMainFrm::CreateActions()
     OptionsConfigOutList = NewAction(this, "OptionsConfigOutList", "Configure output list...",
                                      QKeySequence(Qt::CTRL | Qt::Key_O), "Configure font and colours in the output list");
     connect(OptionsConfigOutList, &QAction::triggered, this,
-            [this] { NotAvailableYet("Configuring the output list"); });
+            [this] { mnuConfigOutListExecute(); });
 
     HelpContents = NewAction(this, "HelpContents", "&Contents", QKeySequence(Qt::Key_F1), "Help");
     HelpContents->setIcon(ToolIcon("help-contents"));

@@ -35,6 +35,7 @@ void TMainFrm::LoadMainSettings()
     editorHandoff.editorKind = kKindUnknown;  // read afresh at start-up
     editorKind = ReadEditorKind(true);
     CloseCurrentKey(true);
+    LoadOutListAppearance();
 }
 
 void TMainFrm::SaveMainSettings()

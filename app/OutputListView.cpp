@@ -58,7 +58,9 @@ void TOutputListView::SetAppearance(const TListAppearance& newAppearance)
     style.lineNoWidth = lineNoWidth;
     setFont(appearance.font);
     QFontMetrics metrics(appearance.font, viewport());
-    rowHeight = std::max(1, metrics.height());
+    // The row height follows the font's stored height; it never cuts a glyph of a font whose
+    // line spacing is wider than that.
+    rowHeight = std::max({1, metrics.height(), ItemHeightFromFont(FontHeightValue(appearance.font), appearance.font.bold())});
     defaultLineNoWidth = metrics.horizontalAdvance(QStringLiteral("9999999")) + 3;
     updateGeometries();
     viewport()->update();
