@@ -160,7 +160,6 @@ private:
     void LayoutMainWindow();
     bool ParseArguments(const std::vector<std::string>& arguments);
     void DeleteStaleEditorLibrary();
-    void NotAvailableYet(const char* what);
     void OpenHelpTopic(const char* title, const char* topic);
     void ShowPendingStatus();
     void DiscardPendingMessages(QWidget* widget);

@@ -167,10 +167,3 @@ void TMainFrm::EnableSearchControls(bool enable, bool alsoSystemMenu)
     if (!enable && cboStartDirs->currentText().isEmpty())
         cboStartDirs->setEditText(QStringLiteral("."));
 }
-
-void TMainFrm::NotAvailableYet(const char* what)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, "%s is not available in this version of Sifton yet.", what);
-    PresentMessage(text, "Sifton", MB_OK | MB_ICONINFORMATION, this);
-}

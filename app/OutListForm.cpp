@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -38,7 +39,6 @@ QLineEdit* NewSample(QWidget* parent, const char* name, const char* text)
     edit->setObjectName(name);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
-    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("Search expression")) * 3 / 2);
     return edit;
 }
 
@@ -136,6 +136,8 @@ void TfrmOutList::ShowSamples()
                                              : ResolveColour(work.*sample.colour, palette()));
         sample.edit->setPalette(colours);
         sample.edit->setFont(work.font);
+        // Wide enough for the longest sample in the working font.
+        sample.edit->setMinimumWidth(QFontMetrics(work.font).horizontalAdvance(QStringLiteral("Search expression")) + 24);
     }
     lblFontName->setText(QStringLiteral("(%1)").arg(work.font.family()));
 }

@@ -181,22 +181,6 @@ TEST_F(MainFormSearch, NoFileSpecAsksWithAHelpButtonThatOpensTheTopic)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"----0 match(es) found in 0 file(s). 0 file(s) searched----"}));
 }
 
-TEST_F(MainFormSearch, CommandsOfLaterVersionsSayTheyAreNotAvailable)
-{
-    Open();
-    const std::pair<std::function<void()>, const char*> commands[] = {
-        {[&] { window->OptionsConfigOutList->trigger(); }, "Configuring the output list"},
-        {[&] { window->btnNewDir->click(); }, "Choosing a directory or file"},
-        {[&] { window->btnAppendDir->click(); }, "Choosing a directory or file"},
-    };
-    for (const auto& [command, what] : commands) {
-        boxes.Clear();
-        command();
-        ASSERT_EQ(boxes.Count(), 1u) << what;
-        EXPECT_EQ(boxes.messages[0].text, std::string(what) + " is not available in this version of Sifton yet.");
-    }
-}
-
 TEST_F(MainFormSearch, ClosingDuringARunStopsItAndThenCloses)
 {
     std::string body;
