@@ -5,6 +5,7 @@
 #include <cstring>
 #include <emmintrin.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "ErrorReport.h"
@@ -14,6 +15,7 @@
 namespace {
 
 TextFormat currentFormat = 0;
+LineReadFault readFault;
 
 // True when `fd` stands at the start of its file. A descriptor that cannot seek (a pipe)
 // counts as being at its start.
@@ -129,6 +131,13 @@ LineReader::Fill LineReader::Refill(int fd, std::size_t need)
     if (buffer.size() < capacity)
         buffer.resize(capacity);
     std::size_t room = std::min(blockSize, buffer.size() - 1 - kPadding - end);
+    if (readFault) {
+        if (int error = readFault(bufferOffset + end)) {
+            failed = true;
+            readError = error;
+            return Fill::Failed;
+        }
+    }
     ssize_t got = RetryInterrupted([&] {
         return fileOffset < 0 ? read(fd, buffer.data() + end, room) : pread(fd, buffer.data() + end, room, fileOffset);
     });
@@ -464,6 +473,11 @@ char* ReadTextLine(char* dest, int maxLength, int fd)
 char* ReadUnicodeLine(char* dest, int maxLength, int fd)
 {
     return reader.NextLine(dest, maxLength, fd, 2);
+}
+
+void SetLineReadFault(LineReadFault fault)
+{
+    readFault = std::move(fault);
 }
 
 void SetLineReaderBlockSize(std::size_t bytes)

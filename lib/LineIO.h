@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "TextFormat.h"
 
@@ -29,6 +30,11 @@ char* ReadUnicodeLine(char* dest, int maxLength, int fd);
 // The errno of a read that failed since the reader last started a file, or 0. A failed read ends
 // the file for the reader: ReadTextLine and ReadUnicodeLine return null from then on.
 int LineReaderError();
+
+// A seam for tests: called before each read with the file offset the read starts at; a
+// non-zero result fails that read with that errno. An empty function reads normally.
+using LineReadFault = std::function<int(std::uint64_t offset)>;
+void SetLineReadFault(LineReadFault fault);
 
 // The length of the line last returned, and whether it was cut at the length limit (then the
 // next line continues the same line of the file).

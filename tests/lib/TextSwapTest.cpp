@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LineIO.h"
 #include "MessageRecorder.h"
 #include "RecordingSink.h"
 #include "SFTextSwap.h"
@@ -359,6 +360,31 @@ TEST_F(TextSwapTest, AFailureAtAnyStepLeavesTheOriginalAndNoLeftovers)
             EXPECT_EQ(swap.totalSwaps, 0);
         }
     }
+}
+
+// A read failing once part way through the file (the copy of the rest would then succeed)
+// must not rewrite the file with its later matches left unreplaced.
+TEST_F(TextSwapTest, AReadFailingPartWayLeavesTheFileAsItIs)
+{
+    const std::string a = dir / "a.txt";
+    const std::string content = "cat\n" + std::string(200000, 'x') + "\ncat\n";
+    dir.Write("a.txt", content);
+    bool failedOnce = false;
+    SetLineReadFault([&](std::uint64_t offset) {
+        if (offset == 0 || failedOnce)
+            return 0;
+        failedOnce = true;
+        return EIO;
+    });
+    Replace("cat", "dog", a);
+    SetLineReadFault({});
+    EXPECT_TRUE(failedOnce);
+    EXPECT_EQ(ReadFileBytes(a), content);
+    EXPECT_NE(std::find(sink.entries.begin(), sink.entries.end(),
+                        "E:*** Could not read input file \"" + a + "\" ***\n ***Problem: Input/output error"),
+              sink.entries.end());
+    EXPECT_EQ(Names(), (Entries{"a.txt"}));
+    EXPECT_EQ(swap.totalSwaps, 0);
 }
 
 TEST_F(TextSwapTest, SettlingCommitsOrRestoresTheBackupsUnderTheStartPaths)
