@@ -19,20 +19,7 @@
 #include "OutputListModel.h"
 #include "OutputListView.h"
 #include "TextSwapForm.h"
-#include "ui/Hints.h"
-
-namespace {
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption, const char* hint)
-{
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    SetHint(button, QString::fromUtf8(hint));
-    return button;
-}
-
-}  // namespace
+#include "ui/FormButton.h"
 
 TfrmCommit::TfrmCommit(QWidget* owner, TMainFrm* main) : TPositionForm(owner, "CommitForm"), mainForm(main)
 {
@@ -48,10 +35,10 @@ TfrmCommit::TfrmCommit(QWidget* owner, TMainFrm* main) : TPositionForm(owner, "C
                         body);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
-    btnCommit = NewButton(body, "btnCommit", "&Commit", "Commit these changes|Commit (accept) the changes just made by Sifton");
+    btnCommit = NewFormButton(body, "btnCommit", "&Commit", "Commit these changes|Commit (accept) the changes just made by Sifton");
     btnCommit->setDefault(true);
-    btnUndo = NewButton(body, "btnUndo", "&Undo", "Undo these changes|Undo (roll back) the changes just made by Sifton");
-    btnHelp = NewButton(body, "btnHelp", "&Help", "");
+    btnUndo = NewFormButton(body, "btnUndo", "&Undo", "Undo these changes|Undo (roll back) the changes just made by Sifton");
+    btnHelp = NewFormButton(body, "btnHelp", "&Help", "");
     connect(btnCommit, &QPushButton::clicked, this, [this] { btnClick(btnCommit); });
     connect(btnUndo, &QPushButton::clicked, this, [this] { btnClick(btnUndo); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });

@@ -20,6 +20,7 @@
 #include "Htmlhlp.h"
 #include "Token.h"
 #include "platform/WildcardMatch.h"
+#include "ui/FormButton.h"
 #include "ui/Hints.h"
 
 namespace {
@@ -33,16 +34,6 @@ QLabel* NewLabel(QWidget* parent, const char* name, const char* caption, QWidget
     label->setObjectName(name);
     label->setBuddy(buddy);
     return label;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption, const char* hint)
-{
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    if (hint)
-        SetHint(button, QString::fromUtf8(hint));
-    return button;
 }
 
 QListWidget* NewList(QWidget* parent, const char* name, const char* hint)
@@ -105,10 +96,10 @@ TFormStartPoint::TFormStartPoint(QWidget* owner, const QStringList& specList, co
                           "files");
     FileListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lblFiles = NewLabel(body, "lblFiles", "&Files in this folder that match the file spec:", FileListBox);
-    btnOK = NewButton(body, "btnOK", "&OK", "Confirm selection and quit");
+    btnOK = NewFormButton(body, "btnOK", "&OK", "Confirm selection and quit");
     btnOK->setDefault(true);
-    btnCancel = NewButton(body, "btnCancel", "&Cancel", "Abort selection and quit");
-    btnHelp = NewButton(body, "btnHelp", "&Help", nullptr);
+    btnCancel = NewFormButton(body, "btnCancel", "&Cancel", "Abort selection and quit");
+    btnHelp = NewFormButton(body, "btnHelp", "&Help", nullptr);
 
     auto* grid = new QGridLayout(body);
     auto* drive = new QHBoxLayout;

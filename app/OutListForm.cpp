@@ -12,23 +12,13 @@
 #include <QVBoxLayout>
 
 #include "Htmlhlp.h"
-#include "ui/Hints.h"
+#include "ui/FormButton.h"
 
 namespace {
 
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption, const char* hint)
-{
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    if (hint)
-        SetHint(button, QString::fromUtf8(hint));
-    return button;
-}
-
 QPushButton* NewDotsButton(QWidget* parent, const char* name, const char* hint)
 {
-    QPushButton* button = NewButton(parent, name, "...", hint);
+    QPushButton* button = NewFormButton(parent, name, "...", hint);
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     return button;
 }
@@ -87,11 +77,11 @@ TfrmOutList::TfrmOutList(QWidget* owner, TListAppearance& appearance, const QFon
     samples[4] = {edLocLine, btnLocLineCol, &TListAppearance::locationLineColour};
     samples[5] = {edErrLine, btnErrLineCol, &TListAppearance::errorLineColour};
 
-    btnOK = NewButton(this, "btnOK", "&OK", "Confirm changes");
+    btnOK = NewFormButton(this, "btnOK", "&OK", "Confirm changes");
     btnOK->setDefault(true);
-    btnCancel = NewButton(this, "btnCancel", "&Cancel", "Quit, no change");
-    btnReset = NewButton(this, "btnReset", "&Reset", "Reset to original font and colours");
-    btnHelp = NewButton(this, "btnHelp", "&Help", "Bring up Help window");
+    btnCancel = NewFormButton(this, "btnCancel", "&Cancel", "Quit, no change");
+    btnReset = NewFormButton(this, "btnReset", "&Reset", "Reset to original font and colours");
+    btnHelp = NewFormButton(this, "btnHelp", "&Help", "Bring up Help window");
 
     auto* colours = new QGridLayout(GroupBox1);
     for (int i = 0; i < 6; ++i) {

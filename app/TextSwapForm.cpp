@@ -25,6 +25,7 @@
 #include "RegAcces.h"
 #include "SettingsKey.h"
 #include "ui/ComboHistory.h"
+#include "ui/FormButton.h"
 #include "ui/Hints.h"
 
 TfrmTextSwap* frmTextSwap = nullptr;
@@ -34,15 +35,6 @@ namespace {
 
 constexpr const char* kSettingsKey = "Sifton";
 constexpr std::uint32_t kKeptOptions = ConfirmEach | NewlinesInOutput | AllowRollback;
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption, const char* hint)
-{
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    SetHint(button, QString::fromUtf8(hint));
-    return button;
-}
 
 QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption, const char* hint)
 {
@@ -172,7 +164,7 @@ void TfrmTextSwap::CreateControls()
         options->addWidget(box);
     connect(chkConfirm, &QCheckBox::clicked, this, [this] { chkConfirmClick(); });
 
-    btnStartSwap = NewButton(body, "btnStartSwap", "&Start Search", "Start the text replacement");
+    btnStartSwap = NewFormButton(body, "btnStartSwap", "&Start Search", "Start the text replacement");
     btnStartSwap->setDefault(true);
     {
         QFont font = btnStartSwap->font();
@@ -180,8 +172,8 @@ void TfrmTextSwap::CreateControls()
         font.setPixelSize(15);
         btnStartSwap->setFont(font);
     }
-    btnCancel = NewButton(body, "btnCancel", "&Cancel", "Abort the text replacement");
-    btnHelp = NewButton(body, "btnHelp", "&Help", "");
+    btnCancel = NewFormButton(body, "btnCancel", "&Cancel", "Abort the text replacement");
+    btnHelp = NewFormButton(body, "btnHelp", "&Help", "");
     connect(btnStartSwap, &QPushButton::clicked, this, [this] { btnStartSwapClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
@@ -198,12 +190,12 @@ void TfrmTextSwap::CreateControls()
     grpConfirmSwap = NewGroup(grpUserConfirm, "grpConfirmSwap", "Replacement text");
     edSwapLine = NewLineView(grpConfirmSwap, "edSwapLine", "Line containing the replacement text");
     (new QVBoxLayout(grpConfirmSwap))->addWidget(edSwapLine);
-    btnReplace = NewButton(grpUserConfirm, "btnReplace", "&Replace",
+    btnReplace = NewFormButton(grpUserConfirm, "btnReplace", "&Replace",
                            "Go ahead with this text replacement, then find next one");
-    btnSkip = NewButton(grpUserConfirm, "btnSkip", "S&kip", "Skip this text replacement, and find next one");
-    btnContinue = NewButton(grpUserConfirm, "btnContinue", "C&ontinue",
+    btnSkip = NewFormButton(grpUserConfirm, "btnSkip", "S&kip", "Skip this text replacement, and find next one");
+    btnContinue = NewFormButton(grpUserConfirm, "btnContinue", "C&ontinue",
                             "Replace this and all remaining text - don't ask further confirmation");
-    btnAbort = NewButton(grpUserConfirm, "btnAbort", "&Abort",
+    btnAbort = NewFormButton(grpUserConfirm, "btnAbort", "&Abort",
                          "Abort all further text swapping.  Lose changes in current file");
     // Their letters are the window's keys while a question is open (Alt+O is also the
     // confirmation box's), so the buttons themselves take none.

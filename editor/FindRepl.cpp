@@ -15,6 +15,7 @@
 #include "EditorForm.h"
 #include "RegAcces.h"
 #include "ui/ComboHistory.h"
+#include "ui/FormButton.h"
 #include "ui/Hints.h"
 
 namespace {
@@ -28,14 +29,6 @@ QComboBox* HistoryCombo(QWidget* parent, const char* name)
     combo->setMinimumWidth(260);
     SetHint(combo, "Enter search text");
     return combo;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 }  // namespace
@@ -58,11 +51,11 @@ TfrmFindReplace::TfrmFindReplace(TfrmEdit* editor, std::string settingsKey)
     lblReplace->setObjectName("lblReplace");
     lblReplace->setBuddy(cboReplace);
     SetHint(lblReplace, "Enter replacement text");
-    btnFind = Button(this, "btnFind", "Find &Next");
+    btnFind = NewFormButton(this, "btnFind", "Find &Next");
     btnFind->setDefault(true);
-    btnReplace = Button(this, "btnReplace", "R&eplace");
-    btnReplaceAll = Button(this, "btnReplaceAll", "Replace &All");
-    btnCancel = Button(this, "btnCancel", "&Close");
+    btnReplace = NewFormButton(this, "btnReplace", "R&eplace");
+    btnReplaceAll = NewFormButton(this, "btnReplaceAll", "Replace &All");
+    btnCancel = NewFormButton(this, "btnCancel", "&Close");
     chkWholeWord = new QCheckBox("Match &whole word only", this);
     chkWholeWord->setObjectName("chkWholeWord");
     SetHint(chkWholeWord, "Find only whole words, not embedded text");
