@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -360,6 +361,15 @@ void TfrmTextSwap::ShowRunning(bool running)
 {
     btnStartSwap->setText(QString::fromUtf8(running ? "&Stop Search!" : "&Start Search"));
     SetHint(btnStartSwap, QString::fromUtf8(running ? "" : "Start the text replacement"));
+}
+
+void TfrmTextSwap::showEvent(QShowEvent* event)
+{
+    // The search text is shown from the moment the window is: a run started before the window
+    // has been activated (which fills in the rest) shows it too.
+    if (!TSearchRun::searchRunning)
+        edSearchString->setText(mainForm->cboSearchString->currentText());
+    TPositionForm::showEvent(event);
 }
 
 bool TfrmTextSwap::event(QEvent* event)

@@ -66,6 +66,9 @@ public:
     virtual const char* SetFileName(const char* fileName);
     virtual int FormatSummary(char* buffer, int filesSearched) = 0;
     virtual void ShowProgress(int lineCount) = 0;
+    // Called when a run over many files ends (completed or stopped), before its summary: work
+    // held back for the run's files is done now.
+    virtual void EndOfRun() {}
 
     const char* SetSearchString(const char* text);
     bool Close();

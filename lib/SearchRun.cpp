@@ -134,6 +134,7 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
 
 RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
 {
+    seek.EndOfRun();
     unreadable += fileFinder.unreadable;
     fileFinder.unreadable = 0;
     host.ShowStopControl(false);

@@ -119,6 +119,7 @@ void SettleBackupFile(void* context, TFindResult* result, std::intptr_t extra)
 
 void TTextSwap::SettleBackups(const char* startPaths, bool commit, bool recurse)
 {
+    CommitPending();  // a backup still to be made is settled too
     std::string specs = "*" + BackupName("") + ";" + kSwapTempName;
     // Hidden files are rewritten by a run too, so their backups are settled with the others.
     TFileFind finder(SettleBackupFile, this, (recurse ? unsigned{Recurse} : 0u) | IncludeHidden, nullptr, specs.c_str(),

@@ -11,6 +11,7 @@
 #include "LineIO.h"
 #include "MarkedText.h"
 #include "platform/FileRewrite.h"
+#include "platform/RewriteBatch.h"
 
 namespace {
 
@@ -52,12 +53,11 @@ void EncodeWide(std::string& out, const char* bytes, std::size_t size, TextForma
     }
 }
 
-// The write-access test: a file whose mode grants nobody write permission counts as read-only
-// for the superuser too, as it does for the directory enumeration.
-bool MayWrite(const std::string& file)
+// The write-access test on the file's status: a file whose mode grants nobody write permission
+// counts as read-only for the superuser too, as it does for the directory enumeration.
+bool MayWrite(const std::string& file, const struct stat& info)
 {
-    struct stat info;
-    return stat(file.c_str(), &info) == 0 && (info.st_mode & 0222) != 0 && access(file.c_str(), W_OK) == 0;
+    return (info.st_mode & 0222) != 0 && access(file.c_str(), W_OK) == 0;
 }
 
 // Appends one byte of a line or of the replacement to marked text: the line's own bytes 1 to 4
@@ -169,15 +169,19 @@ std::int32_t TTextSwap::Search(const char* name, const char* text, std::uint32_t
 
     // Backups (while they are kept) and our own temporary files are never rewritten, nor is a
     // file that this run has written already (reached again through a link).
+    // One status of the open file serves both tests (every path looked up costs a walk of it,
+    // which is most of the run's time on a large tree).
     bool passOver = ((given & AllowRollback) && IsBackupName(file)) || BaseName(file) == kSwapTempName;
     struct stat info;
-    if (!passOver && ((fd >= 0 && fstat(fd, &info) == 0) || (fd < 0 && stat(file.c_str(), &info) == 0)))
-        passOver = rewrittenThisRun.count({info.st_dev, info.st_ino}) > 0;
+    const bool known = (fd >= 0 && fstat(fd, &info) == 0) || (fd < 0 && stat(file.c_str(), &info) == 0);
+    currentId = known ? std::pair{info.st_dev, info.st_ino} : std::pair<dev_t, ino_t>{};
+    if (!passOver && known)
+        passOver = rewrittenThisRun.count(currentId) > 0;
     if (passOver) {
         Close();
         return 0;
     }
-    if (!MayWrite(file)) {
+    if (!known || !MayWrite(file, info)) {
         Close();
         FormatBounded(outLine.data(), static_cast<int>(outLine.size()), "File \"%s\" does not have write permission",
                       file.c_str());
@@ -186,7 +190,7 @@ std::int32_t TTextSwap::Search(const char* name, const char* text, std::uint32_t
         ReportSwap(message);
         return 0;
     }
-    tempPath = Beside(ResolveLinks(file), kSwapTempName);
+    tempPath.clear();  // named when the first substitution opens it
 
     // Every match of the file is replaced, whatever a plain search would list; the file stays
     // open for the stretch after the last changed line.
@@ -239,29 +243,10 @@ int TTextSwap::Finish(std::uint32_t given)
     }
     const std::string file = fileName;
     const std::string backup = BackupName(file);
+    if (temp->Unnamed())
+        return HoldForCommit(given, backup);
     if (int error = temp->Commit(backup)) {
-        auto code = static_cast<unsigned>(error);
-        switch (temp->FailedStep()) {
-        case RewriteStep::Create:
-        case RewriteStep::Write:
-        case RewriteStep::Read:
-            ReportFileError(code, "%s", failureWriter);
-            break;
-        case RewriteStep::Sync:
-        case RewriteStep::Close:
-            ReportFileError(code, "Could not %s the temporary output file \"%s\"", "close", tempPath.c_str());
-            break;
-        case RewriteStep::Backup:
-            ReportFileError(code, "Could not create a backup of the file \"%s\".  Tried to create backup file \"%s\"",
-                            file.c_str(), backup.c_str());
-            break;
-        case RewriteStep::Rename:
-            ReportFileError(code,
-                            "Could not rename the temporary file \"%s\" containing the text substitutions to the "
-                            "original filename \"%s\"",
-                            tempPath.c_str(), file.c_str());
-            break;
-        }
+        ReportCommitFailure(temp->FailedStep(), error, file, backup, tempPath);
         temp.reset();
         TakeBackCount();
         return 0;
@@ -273,6 +258,76 @@ int TTextSwap::Finish(std::uint32_t given)
     if (!(given & AllowRollback))
         unlink(backup.c_str());
     return fileSwaps;
+}
+
+void TTextSwap::ReportCommitFailure(RewriteStep step, int error, const std::string& file, const std::string& backup,
+                                    const std::string& temporary)
+{
+    auto code = static_cast<unsigned>(error);
+    switch (step) {
+    case RewriteStep::Create:
+    case RewriteStep::Write:
+    case RewriteStep::Read:
+        ReportFileError(code, "%s",
+                        (format & tf::Unicode) ? "Unicode writer (uqputs) could not write to disk"
+                                               : "Ascii writer (qputs) could not write to disk");
+        break;
+    case RewriteStep::Sync:
+    case RewriteStep::Close:
+        ReportFileError(code, "Could not %s the temporary output file \"%s\"", "close", temporary.c_str());
+        break;
+    case RewriteStep::Backup:
+        ReportFileError(code, "Could not create a backup of the file \"%s\".  Tried to create backup file \"%s\"",
+                        file.c_str(), backup.c_str());
+        break;
+    case RewriteStep::Rename:
+        ReportFileError(code,
+                        "Could not rename the temporary file \"%s\" containing the text substitutions to the "
+                        "original filename \"%s\"",
+                        temporary.c_str(), file.c_str());
+        break;
+    }
+}
+
+// Hands the finished rewrite of the current file to the batch; it is put in place with the
+// others when the batch is full or the run ends. Until then the file counts as rewritten.
+int TTextSwap::HoldForCommit(std::uint32_t given, const std::string& backup)
+{
+    if (!batch)
+        batch = std::make_unique<RewriteBatch>();
+    if (int error = batch->Add(temp, backup)) {
+        ReportCommitFailure(temp->FailedStep(), error, fileName, backup, tempPath);
+        temp.reset();
+        TakeBackCount();
+        return 0;
+    }
+    pending.push_back({fileName, backup, tempPath, fileSwaps, (given & AllowRollback) != 0});
+    // Reached again through a link before the commit, the file is still the original.
+    rewrittenThisRun.insert(currentId);
+    const std::int32_t swaps = fileSwaps;
+    if (batch->Full())
+        CommitPending();
+    return swaps;
+}
+
+void TTextSwap::CommitPending()
+{
+    if (!batch || batch->Empty())
+        return;
+    batch->Commit([this](std::size_t index, const FileRewrite& rewrite, int error) {
+        const PendingFile& file = pending[index];
+        if (error) {
+            ReportCommitFailure(rewrite.FailedStep(), error, file.file, file.backup, file.temporary);
+            totalSwaps -= file.swaps;
+            return;
+        }
+        struct stat info;
+        if (stat(rewrite.Target().c_str(), &info) == 0)
+            rewrittenThisRun.insert({info.st_dev, info.st_ino});
+        if (!file.keepBackup)
+            unlink(file.backup.c_str());
+    });
+    pending.clear();
 }
 
 unsigned char TTextSwap::Low(std::size_t unit) const
@@ -376,7 +431,11 @@ std::size_t TTextSwap::BuildShownNew(const std::vector<char>& replaced, std::siz
 bool TTextSwap::OpenTemporaryFile()
 {
     temp = std::make_unique<FileRewrite>(fileName);
-    if (int error = temp->Open(kSwapTempName)) {
+    // Asked about each substitution, the user sees each file done before the next; else the
+    // rewrites are committed together.
+    const int error = (options & ConfirmEach) ? temp->Open(kSwapTempName) : temp->OpenUnnamed(kSwapTempName);
+    if (error) {
+        tempPath = Beside(temp->Target(), kSwapTempName);
         ReportFileError(static_cast<unsigned>(error), "Could not %s the temporary output file \"%s\"", "open",
                         tempPath.c_str());
         temp.reset();

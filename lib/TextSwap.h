@@ -25,6 +25,8 @@
 #include "LineIO.h"
 
 class FileRewrite;
+class RewriteBatch;
+enum class RewriteStep;
 
 // Bits added to the SeekOption bits in the same options word.
 enum SwapOption : std::uint32_t {
@@ -65,6 +67,11 @@ public:
     // (text only, lineNo 0).
     virtual void ReportSwap(const TSeekReport& report);
 
+    // Puts the files whose rewrites wait for a common commit in place (reporting each failure
+    // as a file's own), at the latest when the run ends.
+    void CommitPending();
+    void EndOfRun() override { CommitPending(); }
+
     // Stores the replacement text (converting "\n" with NewlinesInOutput). Returns it, or null
     // when no memory could be had. The owner calls it before each run, after setting options.
     const char* SetSwapText(const char* text);
@@ -103,8 +110,24 @@ private:
     bool WriteChangedLine(const LineSpan& span, const std::vector<char>& replaced);
     bool OpenTemporaryFile();
     void ReportFileError(unsigned code, const char* format, const char* first, const char* second = nullptr);
+    void ReportCommitFailure(RewriteStep step, int error, const std::string& file, const std::string& backup,
+                             const std::string& temporary);
+    int HoldForCommit(std::uint32_t given, const std::string& backup);
+
+    // A rewrite held for a common commit.
+    struct PendingFile {
+        std::string file;
+        std::string backup;
+        std::string temporary;
+        std::int32_t swaps;
+        bool keepBackup;
+    };
 
     std::unique_ptr<FileRewrite> temp;  // opened at the first changed line of a file
+    // Without confirmation, finished rewrites wait here to be committed together.
+    std::unique_ptr<RewriteBatch> batch;
+    std::vector<PendingFile> pending;   // in the order of the batch
+    std::pair<dev_t, ino_t> currentId{};  // the current file's device and inode
     std::uint64_t copiedUpTo = 0;       // the original's bytes up to here are in the temporary file
     std::int32_t countedThisFile = 0;   // added to totalSwaps for the current file
     bool fileFailed = false;            // the current file is abandoned

@@ -74,7 +74,12 @@ std::string ResolveLinks(const std::string& path)
 
 void SyncFolderOf(const std::string& path)
 {
-    int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    SyncFolder(FolderOf(path));
+}
+
+void SyncFolder(const std::string& name)
+{
+    int folder = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);
@@ -102,13 +107,15 @@ void FileRewrite::Abandon()
         fd = -1;
     }
     if (!tempPath.empty()) {
-        unlink(tempPath.c_str());
+        if (!unnamed)
+            unlink(tempPath.c_str());
         tempPath.clear();
     }
+    unnamed = false;
     used = 0;
 }
 
-int FileRewrite::Open(const std::string& fixedName, mode_t newFileMode)
+int FileRewrite::PrepareOpen(mode_t newFileMode)
 {
     Abandon();
     written = 0;
@@ -122,6 +129,25 @@ int FileRewrite::Open(const std::string& fixedName, mode_t newFileMode)
         failedStep = RewriteStep::Create;
         return injected;
     }
+    return 0;
+}
+
+// Frees the fixed name of a stale temporary file of ours: only a regular file of this user is
+// taken for one. Returns 0 when the name is free, else the errno (EEXIST for anything else).
+int FileRewrite::ClearFixedName(const std::string& name)
+{
+    struct stat info;
+    if (lstat(name.c_str(), &info) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid())
+        return EEXIST;
+    return unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+int FileRewrite::Open(const std::string& fixedName, mode_t newFileMode)
+{
+    if (int error = PrepareOpen(newFileMode))
+        return error;
     std::string name = fixedName.empty() ? target + ".XXXXXX" : Beside(target, fixedName);
     int created = -1;
     if (fixedName.empty()) {
@@ -131,14 +157,10 @@ int FileRewrite::Open(const std::string& fixedName, mode_t newFileMode)
             created = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (created >= 0 || errno != EEXIST || attempt > 0)
                 break;
-            // Only a regular file of this user is taken for a leftover of ours.
-            struct stat info;
-            if (lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-                errno = EEXIST;
+            if (int error = ClearFixedName(name)) {
+                errno = error;
                 break;
             }
-            if (unlink(name.c_str()) != 0)
-                break;
         }
     }
     if (created < 0) {
@@ -147,6 +169,45 @@ int FileRewrite::Open(const std::string& fixedName, mode_t newFileMode)
     }
     fd = created;
     tempPath = name;
+    return 0;
+}
+
+int FileRewrite::OpenUnnamed(const std::string& fixedName, mode_t newFileMode)
+{
+    // The name is given through the descriptor's entry under /proc.
+    static const bool procUsable = access("/proc/self/fd", X_OK) == 0;
+    if (!procUsable || fixedName.empty())
+        return Open(fixedName, newFileMode);
+    if (int error = PrepareOpen(newFileMode))
+        return error;
+    const std::string name = Beside(target, fixedName);
+    if (int error = ClearFixedName(name)) {
+        failedStep = RewriteStep::Create;
+        return error;
+    }
+    int created = open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (created < 0)
+        return Open(fixedName, newFileMode);  // no unnamed files here
+    fd = created;
+    tempPath = name;
+    unnamed = true;
+    return 0;
+}
+
+// Links the unnamed temporary file to its name.
+int FileRewrite::GiveName()
+{
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    for (int attempt = 0;; ++attempt) {
+        if (linkat(AT_FDCWD, self, AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        if (errno != EEXIST || attempt > 0)
+            return errno;
+        if (int error = ClearFixedName(tempPath))  // taken since the file was opened
+            return error;
+    }
+    unnamed = false;
     return 0;
 }
 
@@ -254,7 +315,7 @@ int FileRewrite::MakeBackup(const std::string& backupPath, bool& renamedAway)
     return 0;
 }
 
-int FileRewrite::Commit(const std::string& backupPath)
+int FileRewrite::FinishWriting()
 {
     if (fd < 0)
         return Fail(RewriteStep::Write, EBADF);
@@ -268,10 +329,29 @@ int FileRewrite::Commit(const std::string& backupPath)
     // After the owner: changing the owner clears the set-user-id bit.
     if (fchmod(fd, original.st_mode & 07777) != 0)
         return Fail(RewriteStep::Write, errno);
+    // The disk starts on the data now; a failure shows when SyncData waits for it.
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return 0;
+}
+
+int FileRewrite::SyncData()
+{
+    if (fd < 0)
+        return Fail(RewriteStep::Sync, EBADF);
     if (int injected = Injected(RewriteStep::Sync, written))
         return Fail(RewriteStep::Sync, injected);
     if (fsync(fd) != 0)
         return Fail(RewriteStep::Sync, errno);
+    return 0;
+}
+
+int FileRewrite::Install(const std::string& backupPath)
+{
+    if (fd < 0)
+        return Fail(RewriteStep::Rename, EBADF);
+    if (unnamed)
+        if (int error = GiveName())
+            return Fail(RewriteStep::Rename, error);
     int closeError = Injected(RewriteStep::Close, written);
     if (close(fd) != 0 && !closeError)
         closeError = errno;
@@ -296,6 +376,18 @@ int FileRewrite::Commit(const std::string& backupPath)
         return Fail(RewriteStep::Rename, error);
     }
     tempPath.clear();
+    return 0;
+}
+
+int FileRewrite::Commit(const std::string& backupPath)
+{
+    const bool backedUp = targetExisted && !backupPath.empty();
+    if (int error = FinishWriting())
+        return error;
+    if (int error = SyncData())
+        return error;
+    if (int error = Install(backupPath))
+        return error;
     SyncFolderOf(target);
     if (backedUp && FolderOf(backupPath) != FolderOf(target))
         SyncFolderOf(backupPath);

@@ -48,6 +48,13 @@ public:
     // `fixedName` is empty. `newFileMode` is the mode given to a file that did not exist.
     // Returns 0 or the errno (step Create).
     int Open(const std::string& fixedName = {}, mode_t newFileMode = 0600);
+    // As Open with a fixed name (checked and cleared of a stale file of ours the same way), but
+    // the temporary file has no name in the folder until it is put in place, where the file
+    // system allows it (Unnamed tells; else it is named at once): a process killed before then
+    // leaves nothing behind, and several such rewrites in one folder can wait side by side for
+    // a common commit (RewriteBatch). Returns 0 or the errno (step Create).
+    int OpenUnnamed(const std::string& fixedName, mode_t newFileMode = 0600);
+    bool Unnamed() const { return unnamed; }
     bool IsOpen() const { return fd >= 0; }
     int Descriptor() const { return fd; }
 
@@ -66,12 +73,26 @@ public:
     // Removes the temporary file.
     void Abandon();
 
+    // Commit in three steps, for committing several rewrites with one wait for the disk:
+    // FinishWriting writes out what is buffered, gives the permission bits and owner and starts
+    // the write-back; SyncData waits until the data is on disk; Install puts the new content in
+    // place as Commit does, but leaves flushing the folders to the caller. Each returns 0 or the
+    // errno of the failed step, and abandons the rewrite on failure.
+    int FinishWriting();
+    int SyncData();
+    int Install(const std::string& backupPath);
+    // The bytes written so far.
+    std::uint64_t Size() const { return written + used; }
+
     RewriteStep FailedStep() const { return failedStep; }
 
 private:
     int Fail(RewriteStep step, int error);
     int FlushBuffer();
     int MakeBackup(const std::string& backupPath, bool& renamedAway);
+    int PrepareOpen(mode_t newFileMode);
+    int ClearFixedName(const std::string& name);
+    int GiveName();
 
     std::string path;
     std::string target;
@@ -80,6 +101,7 @@ private:
     std::size_t used = 0;
     std::uint64_t written = 0;
     int fd = -1;
+    bool unnamed = false;    // the temporary file has no name yet (tempPath is the name it will get)
     bool targetExisted = false;
     struct stat original {};  // the target's status when Open ran
     RewriteStep failedStep = RewriteStep::Create;
@@ -95,6 +117,7 @@ std::string ResolveLinks(const std::string& path);
 
 // Flushes a folder's entries to disk (after a rename in it). Failures are not reported.
 void SyncFolderOf(const std::string& path);
+void SyncFolder(const std::string& folder);
 
 // A seam for tests: called before each step (before each block of the Write step, with the
 // bytes written so far); a non-zero result makes that step fail with that errno. An empty

@@ -266,6 +266,16 @@ TEST_F(TextSwapFormTest, TheIdleWindowGrowsWithConfirmationAndEscapeClosesIt)
     EXPECT_TRUE(window->ActionReplace->isEnabled());
 }
 
+TEST_F(TextSwapFormTest, TheSearchTextShowsBeforeTheWindowIsActivated)
+{
+    Open();
+    window->show();
+    window->cboSearchString->setEditText("cat");
+    window->ActionReplace->trigger();  // no events handled yet: the window is shown, not active
+    ASSERT_TRUE(frmTextSwap);
+    EXPECT_EQ(frmTextSwap->edSearchString->text().toStdString(), "cat");
+}
+
 TEST_F(TextSwapFormTest, CommitKeepsTheChangesAndUndoPutsEveryFileBack)
 {
     for (bool commit : {true, false}) {

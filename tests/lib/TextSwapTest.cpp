@@ -362,6 +362,63 @@ TEST_F(TextSwapTest, AFailureAtAnyStepLeavesTheOriginalAndNoLeftovers)
     }
 }
 
+// Without confirmation the files of a run are committed together: a step failing for one file
+// leaves that file as it was with its own message, and the others are rewritten.
+TEST_F(TextSwapTest, FilesCommittedTogetherFailEachOnItsOwn)
+{
+    struct Case {
+        const char* name;
+        RewriteStep step;
+        bool onlyLong;  // the fault hits only the file with the long line
+    };
+    const Case cases[] = {
+        {"every flush fails", RewriteStep::Sync, false},
+        {"one flush fails", RewriteStep::Sync, true},
+        {"one rename fails", RewriteStep::Rename, true},
+        {"one backup fails", RewriteStep::Backup, true},
+    };
+    const std::string longLine = "cat\n" + std::string(5000, 'x') + "\n";
+    const std::string temp = dir / "_MB__vv_._0_";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("a.txt", "cat\n");
+        dir.Write("b.txt", longLine);
+        dir.Write("c.txt", "a cat\n");
+        boxes.Clear();
+        SetRewriteFault([&](RewriteStep step, std::uint64_t written) {
+            return step == c.step && (!c.onlyLong || written > 5000) ? ENOSPC : 0;
+        });
+        Replace("cat", "dog", dir.Path(), AllowRollback);
+        SetRewriteFault({});
+        if (c.onlyLong) {
+            EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "dog\n");
+            EXPECT_EQ(ReadFileBytes(dir / "b.txt"), longLine);
+            EXPECT_EQ(ReadFileBytes(dir / "c.txt"), "a dog\n");
+            EXPECT_EQ(Names(), (Entries{"a.txt", "a.txt.SiftonBak", "b.txt", "c.txt", "c.txt.SiftonBak"}));
+            EXPECT_EQ(swap.totalSwaps, 2);
+            ASSERT_EQ(boxes.Count(), 1u);
+            const std::string b = dir / "b.txt";
+            const std::string expected =
+                c.step == RewriteStep::Sync     ? "Could not close the temporary output file \"" + temp + "\""
+                : c.step == RewriteStep::Rename ? "Could not rename the temporary file \"" + temp +
+                                                      "\" containing the text substitutions to the original "
+                                                      "filename \"" + b + "\""
+                                                : "Could not create a backup of the file \"" + b +
+                                                      "\".  Tried to create backup file \"" + b + ".SiftonBak\"";
+            EXPECT_EQ(boxes.Texts()[0], expected + "\n ***Problem: No space left on device");
+        } else {
+            EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "cat\n");
+            EXPECT_EQ(ReadFileBytes(dir / "b.txt"), longLine);
+            EXPECT_EQ(ReadFileBytes(dir / "c.txt"), "a cat\n");
+            EXPECT_EQ(Names(), (Entries{"a.txt", "b.txt", "c.txt"}));
+            EXPECT_EQ(swap.totalSwaps, 0);
+            EXPECT_EQ(boxes.Count(), 3u);
+        }
+        for (const char* name : {"a.txt.SiftonBak", "c.txt.SiftonBak"})
+            fs::remove(dir / name);
+    }
+}
+
 // A read failing once part way through the file (the copy of the rest would then succeed)
 // must not rewrite the file with its later matches left unreplaced.
 TEST_F(TextSwapTest, AReadFailingPartWayLeavesTheFileAsItIs)

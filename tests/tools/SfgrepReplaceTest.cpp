@@ -12,18 +12,14 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "SfgrepRun.h"
 #include "TempDir.h"
 
 namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-using Args = std::vector<std::string>;
-
-ProgramRun Sfgrep(const TempDir& dir, const Args& arguments)
-{
-    return RunProgram("sfgrep", arguments, dir.Path());
-}
+using Args = SfgrepArgs;
 
 TEST(SfgrepReplace, ListsTheChangesAndSettlesTheBackups)
 {

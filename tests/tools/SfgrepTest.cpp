@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "SfgrepRun.h"
 #include "SearchOptions.h"
 #include "TempDir.h"
 
 namespace {
 
-using Args = std::vector<std::string>;
-
-ProgramRun Sfgrep(const TempDir& dir, const Args& arguments)
-{
-    return RunProgram("sfgrep", arguments, dir.Path());
-}
+using Args = SfgrepArgs;
 
 TEST(Sfgrep, WritesTheOutputListAndTheSummaryToStandardOutput)
 {

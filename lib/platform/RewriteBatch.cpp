@@ -1,0 +1,56 @@
+#include "platform/RewriteBatch.h"
+
+#include <set>
+
+#include "platform/FullPath.h"
+
+RewriteBatch::RewriteBatch(std::size_t files, std::uint64_t size) : mostFiles(files), mostBytes(size) {}
+
+RewriteBatch::~RewriteBatch()
+{
+    Abandon();
+}
+
+int RewriteBatch::Add(std::unique_ptr<FileRewrite>& rewrite, std::string backupPath)
+{
+    if (int error = rewrite->FinishWriting())
+        return error;
+    bytes += rewrite->Size();
+    pending.push_back({std::move(rewrite), std::move(backupPath)});
+    return 0;
+}
+
+void RewriteBatch::Commit(const Done& done)
+{
+    // Every file's data was sent to the disk when it was added: waiting for each in turn costs
+    // about one wait for all of them.
+    std::vector<int> errors(pending.size(), 0);
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        errors[i] = pending[i].rewrite->SyncData();
+    std::set<std::string> folders;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (errors[i])
+            continue;
+        Pending& item = pending[i];
+        errors[i] = item.rewrite->Install(item.backupPath);
+        if (errors[i])
+            continue;
+        folders.insert(FolderOf(item.rewrite->Target()));
+        if (!item.backupPath.empty())
+            folders.insert(FolderOf(item.backupPath));
+    }
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        done(i, *pending[i].rewrite, errors[i]);
+    pending.clear();
+    bytes = 0;
+}
+
+void RewriteBatch::Abandon()
+{
+    for (Pending& item : pending)
+        item.rewrite->Abandon();
+    pending.clear();
+    bytes = 0;
+}
