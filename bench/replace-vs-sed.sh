@@ -5,6 +5,8 @@
 # sfgrep -R flushes every rewritten file to disk before it renames it into place; sed -i does
 # not, so its command ends with sync to be as durable. Both are timed with hyperfine in one run
 # (a fresh copy of the tree before every run), and the ratio without the sync is shown as well.
+# The machine's load average is printed before and after: on a shared machine the wall times
+# swing with it, and hyperfine's user and system times tell what each command did itself.
 #
 # Not a test: nothing in the test run calls it. Environment:
 #   SIFTON_SFGREP  the sfgrep to time (default build/sfgrep)
@@ -27,12 +29,14 @@ total=$(find "$work/master" -type f | wc -l)
 holding=$(grep -rlF "$search" "$work/master" | wc -l)
 echo "tree: $tree, $total files, $holding hold \"$search\""
 
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 prepare="rm -rf '$work/t' && cp -a '$work/master' '$work/t' && sync"
 sed_cmd="grep -rlZF '$search' '$work/t' | xargs -0 sed -i 's/$search/$new/g'"
 hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-markdown "$work/result.md" \
   -n "sfgrep -R" "'$sfgrep' -S '$search' -R '$new' -P '$work/t' -O C > /dev/null" \
   -n "grep | sed -i; sync" "$sed_cmd; sync" \
   -n "grep | sed -i" "$sed_cmd"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Both leave the same tree.
 rm -rf "$work/a" "$work/b"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "ErrorReport.h"
@@ -53,12 +54,37 @@ void EncodeWide(std::string& out, const char* bytes, std::size_t size, TextForma
     }
 }
 
-// The write-access test on the file's status: a file whose mode grants nobody write permission
-// counts as read-only for the superuser too, as it does for the directory enumeration.
-bool MayWrite(const std::string& file, const struct stat& info)
+// Whether the file system holding the open file `fd` (or `file`) is mounted read-only.
+bool OnReadOnlyVolume(const std::string& file, int fd)
 {
-    return (info.st_mode & 0222) != 0 && access(file.c_str(), W_OK) == 0;
+    struct statvfs volume {};
+    int result = fd >= 0 ? fstatvfs(fd, &volume) : statvfs(file.c_str(), &volume);
+    return result == 0 && (volume.f_flag & ST_RDONLY);
 }
+
+}  // namespace
+
+// The write-access test on the file's status, answered as the directory enumeration answers
+// it: a file whose mode grants nobody write permission counts as read-only for the superuser
+// too; the superuser and the owner are answered by the owner's write bit (access lists never
+// narrow the owner's rights) and by whether the file system is mounted read-only, asked once
+// per file system and run; anyone else asks the system, which knows the groups and access lists.
+bool TTextSwap::MayWrite(const std::string& file, const struct stat& info)
+{
+    if ((info.st_mode & 0222) == 0)
+        return false;
+    static const uid_t user = geteuid();
+    if (user != 0 && info.st_uid != user)
+        return access(file.c_str(), W_OK) == 0;
+    if (user != 0 && !(info.st_mode & S_IWUSR))
+        return false;
+    auto known = readOnlyVolumes.find(info.st_dev);
+    if (known == readOnlyVolumes.end())
+        known = readOnlyVolumes.emplace(info.st_dev, OnReadOnlyVolume(file, fd)).first;
+    return !known->second;
+}
+
+namespace {
 
 // Appends one byte of a line or of the replacement to marked text: the line's own bytes 1 to 4
 // are escaped, so that they are never taken for markers.
@@ -108,6 +134,7 @@ const char* TTextSwap::SetSwapText(const char* text)
     }
     swapLength = static_cast<std::uint32_t>(length);
     rewrittenThisRun.clear();  // a new run begins
+    readOnlyVolumes.clear();
     if (!(options & NewlinesInOutput))
         return swapText;
     // Backslash-n becomes a line feed; a backslash right after another backslash of the text

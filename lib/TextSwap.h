@@ -14,9 +14,11 @@
 // first changed line is known, the stretch before it is copied from the original, and so on.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -109,6 +111,7 @@ private:
     std::size_t BuildShownNew(const std::vector<char>& replaced, std::size_t upTo, bool markAll);
     bool WriteChangedLine(const LineSpan& span, const std::vector<char>& replaced);
     bool OpenTemporaryFile();
+    bool MayWrite(const std::string& file, const struct stat& info);
     void ReportFileError(unsigned code, const char* format, const char* first, const char* second = nullptr);
     void ReportCommitFailure(RewriteStep step, int error, const std::string& file, const std::string& backup,
                              const std::string& temporary);
@@ -138,4 +141,5 @@ private:
     std::vector<std::size_t> shownStarts;  // where each match's start marker is in shownText
     std::string encodedSwap;            // the replacement in the current file's encoding
     std::set<std::pair<dev_t, ino_t>> rewrittenThisRun;  // files this run has written
+    std::map<dev_t, bool> readOnlyVolumes;  // file systems of this run: mounted read-only?
 };
