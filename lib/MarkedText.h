@@ -19,6 +19,10 @@ inline bool IsMarkerRangeByte(char c)
     return static_cast<unsigned char>(c) - 1u < 4u;
 }
 
+// How many bytes at the start of `text` are none of the bytes 1 to 4: the run up to the first
+// marker or escape, or the whole text. Looks at 16 bytes at a time.
+std::size_t UnmarkedRun(std::string_view text);
+
 struct TMarkedPiece {
     std::string_view text;     // a run of the line's bytes, none of them 1 to 4
     char lineByte = 0;         // or, with `text` empty, one of the line's own bytes 1 to 4

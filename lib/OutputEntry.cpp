@@ -23,9 +23,7 @@ void PlainEntryText(std::string_view entry, const TSFListData* data, bool showLi
     }
     // Runs of text between the bytes 1 to 4 are copied whole.
     for (;;) {
-        std::size_t q = 0;
-        while (q < text.size() && !IsMarkerRangeByte(text[q]))
-            ++q;
+        std::size_t q = UnmarkedRun(text);
         out.append(text.substr(0, q));
         if (q == text.size())
             break;

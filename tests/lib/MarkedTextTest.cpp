@@ -39,6 +39,28 @@ TEST(MarkedText, ReaderSeparatesMarkersFromTheLinesOwnBytes)
         EXPECT_EQ(Pieces(c.marked), c.pieces) << c.pieces;
 }
 
+TEST(MarkedText, UnmarkedRunStopsAtTheFirstByteOneToFourWhereverItLies)
+{
+    // Every position in and around the 16-byte blocks, for each byte that stops the run and for
+    // the bytes next to them that do not (0, 5, and bytes above 127, which wrap when 1 is taken
+    // from them).
+    const std::string filler = std::string("\x00\x05\x80\x81\xff" "abc", 8);
+    for (std::size_t size : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 40u}) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i)
+            text += filler[i % filler.size()];
+        EXPECT_EQ(UnmarkedRun(text), size) << "no marker in " << size << " bytes";
+        for (std::size_t at = 0; at < size; ++at)
+            for (char marker : {'\x01', '\x02', '\x03', '\x04'}) {
+                std::string marked = text;
+                marked[at] = marker;
+                if (at + 1 < size)
+                    marked[at + 1] = '\x03';  // a later marker does not count
+                EXPECT_EQ(UnmarkedRun(marked), at) << "byte " << int(marker) << " at " << at << " of " << size;
+            }
+    }
+}
+
 TEST(MarkedText, EscapingKeepsOnlyTheRecordedMarkers)
 {
     // The line "a<3>b" with "b" marked: markers at offsets 2 and 4.
