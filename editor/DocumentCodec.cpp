@@ -1,6 +1,8 @@
 #include "DocumentCodec.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "ByteCharMap.h"
 
@@ -117,57 +119,60 @@ std::string_view WithoutPrefix(std::string_view bytes, std::string_view prefix)
     return bytes;
 }
 
-const char* ByteOrderMark(TextFormat format)
-{
-    if (format & tf::Utf8)
-        return "\xEF\xBB\xBF";
-    if (IsSixteenBit(format) && (format & tf::Bom))
-        return (format & tf::BigEndian) ? "\xFE\xFF" : "\xFF\xFE";
-    return "";
-}
-
 bool IsLineBreak(char16_t ch) { return ch == u'\n' || ch == kParagraphSeparator || ch == kLineSeparator; }
 
-void PutUnit(std::string& out, char16_t unit, bool bigEndian)
+bool IsHighSurrogate(char16_t ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
+bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
+
+// Whether the 8 characters at `p` are all ASCII and none of them is a line feed: then each is
+// stored as its own byte in the 8-bit formats and in UTF-8.
+bool PlainAscii8(const char16_t* p)
 {
-    if (bigEndian) {
-        out.push_back(static_cast<char>(unit >> 8));
-        out.push_back(static_cast<char>(unit & 0xFF));
-    } else {
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
-    }
+    constexpr std::uint64_t kHighBits = 0xFF80FF80FF80FF80u;
+    constexpr std::uint64_t kOnes = 0x0001000100010001u;
+    constexpr std::uint64_t kLineFeeds = 0x000A000A000A000Au;
+    constexpr std::uint64_t kTops = 0x8000800080008000u;
+    std::uint64_t a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 4, sizeof b);
+    if ((a | b) & kHighBits)
+        return false;
+    // A 16-bit lane of x is zero where the character is a line feed (the lanes are below 0x80).
+    auto hasLineFeed = [](std::uint64_t x) {
+        x ^= kLineFeeds;
+        return ((x - kOnes) & ~x & kTops) != 0;
+    };
+    return !hasLineFeed(a) && !hasLineFeed(b);
 }
 
-// Appends the UTF-8 form of the character at text[i] (and of its low surrogate); returns how
-// many characters it took, or 0 for a lone surrogate.
-int PutUtf8(std::string& out, const char16_t* text, qsizetype i, qsizetype size)
+char* PutAscii8(const char16_t* in, char* out)
 {
-    char32_t c = text[i];
-    int used = 1;
-    if (c >= 0xD800 && c <= 0xDFFF) {
-        if (c > 0xDBFF || i + 1 >= size || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
-            return 0;
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        used = 2;
-    }
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return used;
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<char>(in[i]);
+    return out + 8;
 }
+
+char* PutUtf8Char(char32_t c, char* out)
+{
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+char32_t Combined(char16_t high, char16_t low) { return 0x10000 + ((char32_t(high) - 0xD800) << 10) + (low - 0xDC00); }
 
 int Utf8Length(const char16_t* text, qsizetype i, qsizetype size, int* used)
 {
@@ -208,67 +213,176 @@ DocumentText DecodeDocument(std::string_view bytes, TextFormat format)
     return doc;
 }
 
+DocumentEncoder::DocumentEncoder(TextFormat format, bool bytewise, bool finalLineEnd)
+    : kind(IsSixteenBit(format) ? Kind::SixteenBit : DecodesUtf8(format, bytewise) ? Kind::Utf8 : Kind::EightBit),
+      unix((format & tf::Unix) != 0),
+      bigEndian((format & tf::BigEndian) != 0),
+      finalLineEnd(finalLineEnd)
+{
+    if (kind != Kind::SixteenBit)
+        byteOrderMark = (format & tf::Utf8) ? "\xEF\xBB\xBF" : "";
+    else if (format & tf::Bom)
+        byteOrderMark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+}
+
+bool DocumentEncoder::Fail(qsizetype at, char16_t ch)
+{
+    badPosition = at;
+    badCharacter = ch;
+    return false;
+}
+
+char* DocumentEncoder::PutLineEnd(char* out) const
+{
+    if (kind != Kind::SixteenBit) {
+        if (!unix)
+            *out++ = '\r';
+        *out++ = '\n';
+        return out;
+    }
+    if (!unix)
+        out = PutUnit(u'\r', out);
+    return PutUnit(u'\n', out);
+}
+
+char* DocumentEncoder::PutUnit(char16_t unit, char* out) const
+{
+    out[bigEndian ? 0 : 1] = static_cast<char>(unit >> 8);
+    out[bigEndian ? 1 : 0] = static_cast<char>(unit & 0xFF);
+    return out + 2;
+}
+
+bool DocumentEncoder::Put(QStringView piece, std::string& out)
+{
+    if (badPosition >= 0)
+        return false;
+    const auto* const first = reinterpret_cast<const char16_t*>(piece.data());
+    const auto* const end = first + piece.size();
+    const std::size_t old = out.size();
+    // At most 4 bytes for each character (a line end of two 16-bit units), and the byte order
+    // mark or a pair whose high half ended the last piece.
+    out.resize(old + 4 * static_cast<std::size_t>(piece.size()) + 8);
+    char* to = out.data() + old;
+    if (!started) {
+        to = std::copy(byteOrderMark, byteOrderMark + std::strlen(byteOrderMark), to);
+        started = true;
+    }
+    const char16_t* in = first;
+    const char16_t* stopped = end;
+    bool loneHigh = false;  // the high surrogate that ended the last piece stands alone
+    if (pendingHigh && in < end) {
+        if (IsLowSurrogate(*in)) {
+            to = PutUtf8Char(Combined(pendingHigh, *in), to);
+            pendingHigh = 0;
+            ++in;
+        } else {
+            loneHigh = true;
+        }
+    }
+    if (!loneHigh) {
+        switch (kind) {
+        case Kind::SixteenBit: to = PutSixteenBit(in, end, to); break;
+        case Kind::Utf8: to = PutUtf8(in, end, to, &stopped); break;
+        case Kind::EightBit: to = PutEightBit(in, end, to, &stopped); break;
+        }
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    if (loneHigh)
+        return Fail(taken - 1, pendingHigh);
+    if (stopped != end)
+        return Fail(taken + (stopped - first), *stopped);
+    anyText = anyText || !piece.isEmpty();
+    taken += piece.size();
+    return true;
+}
+
+bool DocumentEncoder::Finish(std::string& out)
+{
+    if (!Put(QStringView(), out))
+        return false;
+    if (pendingHigh)
+        return Fail(taken - 1, pendingHigh);
+    if (finalLineEnd && anyText) {
+        char end[4];
+        out.append(end, static_cast<std::size_t>(PutLineEnd(end) - end));
+    }
+    return true;
+}
+
+char* DocumentEncoder::PutSixteenBit(const char16_t* in, const char16_t* end, char* out) const
+{
+    for (; in < end; ++in)
+        out = IsLineBreak(*in) ? PutLineEnd(out) : PutUnit(*in, out);
+    return out;
+}
+
+char* DocumentEncoder::PutUtf8(const char16_t* in, const char16_t* end, char* out, const char16_t** stopped)
+{
+    while (in < end) {
+        if (end - in >= 8 && PlainAscii8(in)) {
+            out = PutAscii8(in, out);
+            in += 8;
+            continue;
+        }
+        const char16_t ch = *in;
+        if (IsLineBreak(ch)) {
+            out = PutLineEnd(out);
+        } else if (IsHighSurrogate(ch)) {
+            if (in + 1 == end) {
+                pendingHigh = ch;  // its low half may begin the next piece
+                return out;
+            }
+            if (!IsLowSurrogate(in[1])) {
+                *stopped = in;
+                return out;
+            }
+            out = PutUtf8Char(Combined(ch, in[1]), out);
+            ++in;
+        } else if (IsLowSurrogate(ch)) {
+            *stopped = in;
+            return out;
+        } else {
+            out = PutUtf8Char(ch, out);
+        }
+        ++in;
+    }
+    return out;
+}
+
+char* DocumentEncoder::PutEightBit(const char16_t* in, const char16_t* end, char* out, const char16_t** stopped) const
+{
+    while (in < end) {
+        if (end - in >= 8 && PlainAscii8(in)) {
+            out = PutAscii8(in, out);
+            in += 8;
+            continue;
+        }
+        const char16_t ch = *in;
+        if (ch < 0x80 && ch != u'\n') {
+            *out++ = static_cast<char>(ch);
+        } else if (IsLineBreak(ch)) {
+            out = PutLineEnd(out);
+        } else {
+            const int byte = ByteOfChar(ch);
+            if (byte < 0) {
+                *stopped = in;
+                return out;
+            }
+            *out++ = static_cast<char>(byte);
+        }
+        ++in;
+    }
+    return out;
+}
+
 qsizetype EncodeDocument(QStringView text, TextFormat format, bool bytewise, bool finalLineEnd, std::string& out)
 {
     const std::size_t start = out.size();
-    const bool unix = (format & tf::Unix) != 0;
-    const auto* data = reinterpret_cast<const char16_t*>(text.data());
-    const qsizetype size = text.size();
-    out.append(ByteOrderMark(format));
-    out.reserve(out.size() + static_cast<std::size_t>(size) * (IsSixteenBit(format) ? 2 : 1) + 64);
-    auto fail = [&](qsizetype at) {
-        out.resize(start);
-        return at;
-    };
-    if (IsSixteenBit(format)) {
-        const bool bigEndian = (format & tf::BigEndian) != 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            if (IsLineBreak(data[i])) {
-                if (!unix)
-                    PutUnit(out, u'\r', bigEndian);
-                PutUnit(out, u'\n', bigEndian);
-            } else {
-                PutUnit(out, data[i], bigEndian);
-            }
-        }
-        if (finalLineEnd && size > 0) {
-            if (!unix)
-                PutUnit(out, u'\r', bigEndian);
-            PutUnit(out, u'\n', bigEndian);
-        }
+    DocumentEncoder encoder(format, bytewise, finalLineEnd);
+    if (encoder.Put(text, out) && encoder.Finish(out))
         return -1;
-    }
-    const char* lineEnd = unix ? "\n" : "\r\n";
-    if (DecodesUtf8(format, bytewise)) {
-        for (qsizetype i = 0; i < size;) {
-            if (IsLineBreak(data[i])) {
-                out.append(lineEnd);
-                ++i;
-                continue;
-            }
-            int used = PutUtf8(out, data, i, size);
-            if (used == 0)
-                return fail(i);
-            i += used;
-        }
-    } else {
-        for (qsizetype i = 0; i < size; ++i) {
-            char16_t ch = data[i];
-            if (ch < 0x80 && ch != u'\n') {
-                out.push_back(static_cast<char>(ch));
-            } else if (IsLineBreak(ch)) {
-                out.append(lineEnd);
-            } else {
-                int byte = ByteOfChar(ch);
-                if (byte < 0)
-                    return fail(i);
-                out.push_back(static_cast<char>(byte));
-            }
-        }
-    }
-    if (finalLineEnd && size > 0)
-        out.append(lineEnd);
-    return -1;
+    out.resize(start);
+    return encoder.BadPosition();
 }
 
 qsizetype CharsForBytes(QStringView line, qsizetype bytes, TextFormat format, bool bytewise)

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/FileRewrite.h"
-
 int ReadWholeFile(int fd, std::string& bytes)
 {
     bytes.clear();
@@ -44,19 +42,27 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-int ReplaceFileContents(const std::string& path, std::string_view bytes, bool* creating)
+int FileReplacement::Open()
 {
+    if (rewrite.IsOpen())
+        return 0;
     mode_t mask = umask(0);
     umask(mask);
-    FileRewrite rewrite(path);
     int error = rewrite.Open({}, 0666 & ~mask);
-    if (creating)
-        *creating = error != 0;
-    if (!error)
-        error = rewrite.Write(bytes);
-    if (!error)
-        error = rewrite.Commit();
-    if (error)
-        rewrite.Abandon();
+    failedAtCreation = error != 0;
     return error;
+}
+
+int FileReplacement::Write(std::string_view bytes)
+{
+    if (int error = Open())
+        return error;
+    return rewrite.Write(bytes);
+}
+
+int FileReplacement::Commit()
+{
+    if (int error = Open())
+        return error;
+    return rewrite.Commit();
 }

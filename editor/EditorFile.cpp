@@ -21,6 +21,7 @@
 #include "ByteCharMap.h"
 #include "DocumentCodec.h"
 #include "DocumentFile.h"
+#include "DocumentSave.h"
 #include "EditorForm.h"
 #include "ErrorReport.h"
 #include "FindRepl.h"
@@ -319,20 +320,17 @@ bool TfrmEdit::WriteDocument(const QString& path, TextFormat format)
         return false;
     }
     const bool bytewise = DocBytewise && (format & tf::Utf8) && (DocFormat & tf::Utf8);
-    const QString text = RichEdit->document()->toRawText();
-    std::string bytes;
-    const qsizetype bad = EncodeDocument(text, format, bytewise, DocFinalLineEnd, bytes);
-    if (bad >= 0) {
-        const auto [line, column] = LineAndColumn(RichEdit->document(), static_cast<int>(bad));
+    const SaveOutcome saved = SaveDocumentText(*RichEdit->document(), native, format, bytewise, DocFinalLineEnd);
+    if (saved.badPosition >= 0) {
+        const auto [line, column] = LineAndColumn(RichEdit->document(), static_cast<int>(saved.badPosition));
         ReportError("The character '%s' (U+%04X) at line %d, column %d cannot be stored in the format of \"%s\" (%s). "
                     "The file was not saved",
-                    Local(text.mid(bad, 1)).c_str(), static_cast<unsigned>(text.at(bad).unicode()), line, column,
-                    native.c_str(), FormatName(format).c_str());
+                    Local(QString(QChar(saved.badCharacter))).c_str(), static_cast<unsigned>(saved.badCharacter), line,
+                    column, native.c_str(), FormatName(format).c_str());
         return false;
     }
-    bool creating = false;
-    if (int error = ReplaceFileContents(native, bytes, &creating)) {
-        if (creating)
+    if (int error = saved.error) {
+        if (saved.failedAtCreation)
             ReportSysErrorCode(static_cast<unsigned>(error), "Could not open file \"%s\" to save it", native.c_str());
         else if (format & tf::Unicode)
             ReportSysErrorCode(static_cast<unsigned>(error), "Unicode writer (uqputs) could not write to disk");
