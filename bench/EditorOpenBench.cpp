@@ -1,16 +1,22 @@
 // The editor library opening and saving a large file, against its peers measured in the same run:
 //  - Ed_FindString on a 50 MB, 1,000,000-line text file at line 900,000 (read, decode, show,
 //    go to the line, find the match) against QPlainTextEdit::setPlainText of the same text;
-//  - saving that document against write(2) + fsync of the same bytes.
+//  - saving that document against write(2) + fsync of the same bytes;
+//  - typing in the middle of that document in the editor's window: the time from each key
+//    click until the events it caused (the edit, the status line, the repaint) are processed.
 // The library is loaded from the build folder with dlopen, as the program loads it.
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -18,6 +24,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "EditorContract.h"
 
@@ -129,6 +136,38 @@ void EditorSavesTheDocument(benchmark::State& state)
     }
 }
 
+// 200 keys at the middle of the document: letters, with a Backspace after every 19 and an Enter
+// after every 49. Times of every key in milliseconds, kept for the summary.
+constexpr int kKeystrokes = 200;
+std::vector<double> keystrokeTimes;
+
+void TypingInTheMiddle(benchmark::State& state)
+{
+    auto* edit = EditorWindow()->findChild<QPlainTextEdit*>("RichEdit");
+    QTextCursor cursor(edit->document()->findBlockByNumber(kLines / 2));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 20);
+    edit->setTextCursor(cursor);
+    edit->centerCursor();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        keystrokeTimes.clear();
+        for (int i = 1; i <= kKeystrokes; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (i % 50 == 0)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else if (i % 20 == 0)
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else
+                QTest::keyClick(edit, static_cast<char>('a' + i % 26));
+            QApplication::processEvents();
+            keystrokeTimes.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    if (edit->textCursor().blockNumber() != kLines / 2 + kKeystrokes / 50)
+        state.SkipWithError("the keys did not reach the document");
+}
+
 // Keeps the real time of each benchmark to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -172,6 +211,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("WriteAndFsync", WriteAndFsync)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("EditorSavesTheDocument", EditorSavesTheDocument)
         ->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("TypingInTheMiddle", TypingInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(1);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -181,6 +221,12 @@ int main(int argc, char** argv)
     std::printf("\nEd_FindString / setPlainText: %.2f (goal <= 2)\n",
                 ratio("EdFindStringAtLine900000", "PlainTextWidgetTakesTheText"));
     std::printf("editor save / write+fsync:    %.2f (goal <= 2)\n", ratio("EditorSavesTheDocument", "WriteAndFsync"));
+    if (!keystrokeTimes.empty()) {
+        std::vector<double> sorted = keystrokeTimes;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("typing in the middle:         median %.1f ms, worst %.1f ms per key (%zu keys)\n",
+                    sorted[sorted.size() / 2], sorted.back(), sorted.size());
+    }
 
     unInit(true);
     dlclose(handle);

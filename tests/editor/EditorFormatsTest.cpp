@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EditorHarness.h"
 #include "TempDir.h"
@@ -40,6 +43,25 @@ std::string Utf16Wide(bool bigEndian)
     return out;
 }
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// The files in `path`, but for the settings folder.
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        if (entry.path().filename() != "config")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string AllBytes()
 {
     std::string bytes;
@@ -49,21 +71,8 @@ std::string AllBytes()
     return bytes;
 }
 
-class EditorFiles : public testing::Test {
+class EditorFiles : public EditorTest {
 protected:
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        library = std::make_unique<EditorLibrary>();
-        ASSERT_TRUE(library->Init());
-    }
-    void TearDown() override { library.reset(); }
-
-    void Open(const std::string& path, std::uint16_t format = 0, int line = 1)
-    {
-        library->Ed_FindString(path.c_str(), "", line, 0, format, 0, 0);
-        Pump(0);
-    }
     // Types a character and takes it back: the document is modified, its text unchanged.
     static void TouchAndSave()
     {
@@ -74,10 +83,6 @@ protected:
         EditorAction("FileSave")->trigger();
         Pump(0);
     }
-
-    TempDir dir;
-    ModalAnswerer answerer;
-    std::unique_ptr<EditorLibrary> library;
 };
 
 struct FormatCase {
@@ -184,18 +189,80 @@ TEST_F(EditorFiles, ADocumentWithZeroBytesOpensReadOnlyAndIsNeverSavedOverItsFil
     EXPECT_TRUE(EditorAction("FileSave")->isEnabled());
 }
 
+// Large documents are saved in slices of their text: an edit far into the document, a surrogate
+// pair where one slice of a long line ends and the next begins, a last line without a line end.
+struct LargeEditCase {
+    const char* name;
+    std::string bytes;
+    int line, column;     // where the text is typed (from 1, from 0)
+    const char16_t* typed;
+    std::string edited;
+};
+
+TEST_F(EditorFiles, ALargeEditedDocumentIsSavedInItsFormat)
+{
+    const std::string lines = Repeated(std::string(99, 'a') + "\r\n", 654);
+    // Slices are of 65536 characters: the pair's high half ends the first slice of line 100.
+    const std::string longLine = std::string(65535, 'a') + "\xF0\x9F\x98\x80\xC3\xA9\n";
+    const std::string head = "\xEF\xBB\xBF" + kHead + "\n" + Repeated("a\n", 98);
+    const LargeEditCase cases[] = {
+        {"8-bit, no final line end", kHead + "\r\n" + lines + "\x80\xE9 tail\r\nlast", 656, 1, u"\u20AC\u00E9b",
+         kHead + "\r\n" + lines + "\x80\x80\xE9" + "b\xE9 tail\r\nlast"},
+        {"UTF-8 Unix, a pair across two slices", head + longLine + "z\n", 101, 0, u"\U0001F600y",
+         head + longLine + "\xF0\x9F\x98\x80yz\n"},
+        {"UTF-16 with a byte order mark", Utf16le(kHead + "\r\n" + lines), 300, 50, u"\u00E9",
+         Utf16le(kHead + "\r\n" + Repeated(std::string(99, 'a') + "\r\n", 298) + std::string(50, 'a') + "\xE9" +
+                 std::string(49, 'a') + "\r\n" + Repeated(std::string(99, 'a') + "\r\n", 355))},
+    };
+    for (const LargeEditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("large.txt", c.bytes);
+        Open(path);
+        QTextCursor cursor(EditorText()->document()->findBlockByNumber(c.line - 1));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, c.column);
+        cursor.insertText(QString::fromUtf16(c.typed));
+        EditorAction("FileSave")->trigger();
+        Pump(0);
+        EXPECT_EQ(ReadFileBytes(path), c.edited);
+        EditorAction("FileNew")->trigger();
+    }
+    EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+}
+
+struct UnstorableCase {
+    const char* name;
+    std::string bytes;
+    int line, column;
+    const char16_t* typed;
+    const char* reported;
+};
+
 TEST_F(EditorFiles, ACharacterTheFormatCannotStoreIsReportedAndNothingIsWritten)
 {
-    const std::string bytes = kHead + "\r\nb\r\n";
-    const std::string path = dir.Write("plain.txt", bytes);
-    Open(path, 0, 2);
-    EditorText()->textCursor().insertText(QString::fromUtf16(u"\u0142"));
-    EditorAction("FileSave")->trigger();
-    Pump(0);
-    EXPECT_EQ(ReadFileBytes(path), bytes);
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_TRUE(answerer.boxes[0].text.contains("(U+0142) at line 2, column 1")) << answerer.boxes[0].text.toStdString();
-    EXPECT_TRUE(EditorAction("FileSave")->isEnabled());
+    const UnstorableCase cases[] = {
+        {"8-bit", kHead + "\r\nb\r\n", 2, 0, u"\u0142", "(U+0142) at line 2, column 1"},
+        // Found after more than a write's worth of bytes: the new file is begun, then dropped.
+        {"8-bit, far into the document", kHead + "\r\n" + Repeated(std::string(60, 'a') + "\r\n", 20000), 19001, 0,
+         u"\u20AC\u0142", "(U+0142) at line 19001, column 2"},
+    };
+    for (const UnstorableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerer.boxes.clear();
+        const std::string path = dir.Write("plain.txt", c.bytes);
+        Open(path, 0, c.line);
+        QTextCursor cursor(EditorText()->document()->findBlockByNumber(c.line - 1));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, c.column);
+        cursor.insertText(QString::fromUtf16(c.typed));
+        EditorAction("FileSave")->trigger();
+        Pump(0);
+        EXPECT_EQ(ReadFileBytes(path), c.bytes);
+        ASSERT_EQ(answerer.boxes.size(), 1u);
+        EXPECT_TRUE(answerer.boxes[0].text.contains(c.reported)) << answerer.boxes[0].text.toStdString();
+        EXPECT_TRUE(EditorAction("FileSave")->isEnabled());
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"plain.txt"}));
+        answerer.Answer({QMessageBox::No});
+        EditorAction("FileNew")->trigger();
+    }
 }
 
 TEST_F(EditorFiles, BinaryAndMissingFilesAreRefusedAndTheShownDocumentStays)

@@ -28,25 +28,16 @@ namespace {
 
 using B = QMessageBox;
 
-class EditorLibraryTest : public testing::Test {
+// The library is loaded before each test, and initialised by the test.
+class EditorLibraryTest : public EditorTest {
 protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        UseOwnSettings();
         EditorLibrary::helpRequests.clear();
-        library = std::make_unique<EditorLibrary>();
+        LoadLibrary(false);
     }
-    void TearDown() override { library.reset(); }
-    void Reload()
-    {
-        library.reset();
-        library = std::make_unique<EditorLibrary>();
-        ASSERT_TRUE(library->Init());
-    }
-
-    TempDir dir;
-    ModalAnswerer answerer;
-    std::unique_ptr<EditorLibrary> library;
+    void Reload() { ASSERT_TRUE(LoadLibrary(true)); }
 };
 
 TEST_F(EditorLibraryTest, ExportsOnlyItsFiveEntryPoints)
@@ -208,16 +199,6 @@ public:
     bool Empty() const override { return entries.empty(); }
     std::vector<std::string> entries;
 };
-
-std::string Utf16le(const std::string& latin)
-{
-    std::string out = "\xFF\xFE";
-    for (char c : latin) {
-        out.push_back(c);
-        out.push_back('\0');
-    }
-    return out;
-}
 
 std::vector<std::string> RunSearch(const TempDir& dir, EditorHost& host)
 {

@@ -26,16 +26,6 @@ using B = QMessageBox;
 
 const std::string kHead(130, 'h');
 
-std::string Utf16le(const std::string& latin)
-{
-    std::string out = "\xFF\xFE";
-    for (char c : latin) {
-        out.push_back(c);
-        out.push_back('\0');
-    }
-    return out;
-}
-
 // Moves the file's modification time on, as another program's save would.
 void TouchLater(const std::string& path, const std::string& bytes)
 {
@@ -67,21 +57,8 @@ private:
     std::string path;
 };
 
-class EditorQuestions : public testing::Test {
+class EditorQuestions : public EditorTest {
 protected:
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        library = std::make_unique<EditorLibrary>();
-        ASSERT_TRUE(library->Init());
-    }
-    void TearDown() override { library.reset(); }
-
-    void Open(const std::string& path, std::uint16_t format = 0, int line = 1, const char* text = "")
-    {
-        library->Ed_FindString(path.c_str(), text, line, 0, format, 0, static_cast<std::int32_t>(strlen(text)));
-        Pump(0);
-    }
     static void Type(const QString& text) { EditorText()->textCursor().insertText(text); }
     // Save As, choosing `path` in the file dialog.
     void SaveAs(const std::string& path)
@@ -98,10 +75,6 @@ protected:
         EditorAction("FileSaveAs")->trigger();
         Pump(0);
     }
-
-    TempDir dir;
-    ModalAnswerer answerer;
-    std::unique_ptr<EditorLibrary> library;
 };
 
 TEST_F(EditorQuestions, SaveAsOntoAFileOfAnotherFormatAsksAndHonoursEachAnswer)

@@ -28,16 +28,8 @@ constexpr std::uint32_t kIgnoreCase = 0x1;
 constexpr std::uint32_t kWholeWord = 0x2;
 constexpr std::uint32_t kRegExpr = 0x10;
 
-class EditorSearch : public testing::Test {
+class EditorSearch : public EditorTest {
 protected:
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        library = std::make_unique<EditorLibrary>();
-        ASSERT_TRUE(library->Init());
-    }
-    void TearDown() override { library.reset(); }
-
     void Find(const std::string& path, const char* text, int line, std::uint32_t options = 0, int column = 0,
               int length = -1, std::uint16_t format = 0)
     {
@@ -73,10 +65,6 @@ protected:
         InDialog<QPushButton>(button)->click();
         Pump(0);
     }
-
-    TempDir dir;
-    ModalAnswerer answerer;
-    std::unique_ptr<EditorLibrary> library;
 };
 
 TEST_F(EditorSearch, TheHostsRequestSelectsTheMatchFromItsLineOn)

@@ -17,6 +17,16 @@
 
 std::vector<std::string> EditorLibrary::helpRequests;
 
+std::string Utf16le(const std::string& latin)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : latin) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
 namespace {
 
 std::intptr_t RecordHelp(void* /*owner*/, const char* title, const char* topic)

@@ -8,13 +8,19 @@
 #include <QString>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "EditorContract.h"
+#include "TempDir.h"
 
 class QAction;
 class QDialog;
@@ -91,3 +97,37 @@ private:
 void Pump(int ms = 20);
 // Sends the window-activation event the editor checks the file date on.
 void ActivateEditor();
+
+// Little-endian UTF-16 with its byte order mark, of Latin-1 text.
+std::string Utf16le(const std::string& latin);
+
+// A test of the editor library with settings of its own in a temporary folder: by default the
+// library is loaded and initialised before each test and unloaded after it.
+class EditorTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseOwnSettings();
+        ASSERT_TRUE(LoadLibrary(true));
+    }
+    void TearDown() override { library.reset(); }
+
+    void UseOwnSettings() const { setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1); }
+    // Unloads the library when it is loaded and loads it anew, with Ed_Init when `init`.
+    bool LoadLibrary(bool init)
+    {
+        library.reset();
+        library = std::make_unique<EditorLibrary>();
+        return !init || library->Init();
+    }
+    // The host's request to open `path` at `line` with `text` as the match.
+    void Open(const std::string& path, std::uint16_t format = 0, int line = 1, const char* text = "")
+    {
+        library->Ed_FindString(path.c_str(), text, line, 0, format, 0, static_cast<std::int32_t>(strlen(text)));
+        Pump(0);
+    }
+
+    TempDir dir;
+    ModalAnswerer answerer;
+    std::unique_ptr<EditorLibrary> library;
+};
