@@ -239,6 +239,7 @@ const char* TGrepTextSeek::PrepareSearchString()
         requiredLiterals.clear();
         for (std::string& literal : RequiredLiterals(searchString))
             requiredLiterals.emplace_back(std::move(literal), options & IgnoreCase);
+        starredLiteral.Prepare(searchString, options & IgnoreCase);
         return searchString;
     }
     auto first = static_cast<unsigned char>(searchString[0]);
@@ -571,6 +572,39 @@ bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
     return false;
 }
 
+// The first match of the pattern in text[start, length) as re_search finds it: its start, -1
+// when there is none, or -2 when the library failed; the match in `registers`.
+regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::size_t start)
+{
+    if (!starredLiteral.Active())
+        return re_search(&pattern, text, static_cast<regoff_t>(length), static_cast<regoff_t>(start),
+                         static_cast<regoff_t>(length - start), &registers);
+    std::size_t end = 0;
+    long found = starredLiteral.Search(text, length, start, end);
+    if (found < 0)
+        return -1;
+    if (registers.num_regs < 1) {
+        // The registers as the library would have made them on its first search, so that it can
+        // grow them later.
+        constexpr unsigned kRegisters = 2;
+        auto* starts = static_cast<regoff_t*>(std::malloc(kRegisters * sizeof(regoff_t)));
+        auto* ends = static_cast<regoff_t*>(std::malloc(kRegisters * sizeof(regoff_t)));
+        if (!starts || !ends) {
+            std::free(starts);
+            std::free(ends);
+            return -2;
+        }
+        registers.start = starts;
+        registers.end = ends;
+        registers.num_regs = kRegisters;
+        pattern.regs_allocated = REGS_REALLOCATE;
+        registers.start[1] = registers.end[1] = -1;
+    }
+    registers.start[0] = static_cast<regoff_t>(found);
+    registers.end[0] = static_cast<regoff_t>(end);
+    return static_cast<regoff_t>(found);
+}
+
 // Marks the regular-expression matches of the line in lineBuffer (`length` bytes) in place.
 // Returns false when the library failed.
 bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool firstFound)
@@ -586,9 +620,7 @@ bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool fir
             break;  // every match holds one of them: no further match
         // The first search of the line may have been made already, on the same bytes.
         regoff_t found = firstFound ? registers.start[0]
-                                    : re_search(&pattern, text, static_cast<regoff_t>(length),
-                                                static_cast<regoff_t>(start), static_cast<regoff_t>(length - start),
-                                                &registers);
+                                    : SearchLine(text, length, start);
         firstFound = false;
         if (found == -1)
             break;
@@ -640,8 +672,7 @@ int TGrepTextSeek::RegexLoop()
         bool firstFound = false;
         if (line != lineBuffer.data() && !(options & AllLines)) {
             // Most lines hold no match: look before copying the line to mark it.
-            regoff_t found = re_search(&pattern, line, static_cast<regoff_t>(length), 0,
-                                       static_cast<regoff_t>(length), &registers);
+            regoff_t found = SearchLine(line, length, 0);
             if (found == -1)
                 continue;
             firstFound = found >= 0;

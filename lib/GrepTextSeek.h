@@ -10,6 +10,7 @@
 
 #include "KeepOptions.h"
 #include "LiteralScanner.h"
+#include "StarredLiteralSearch.h"
 #include "MarkedText.h"
 #include "TextFormat.h"
 
@@ -134,6 +135,7 @@ private:
     bool PlainLoop();
     int RegexLoop();
     int MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength);
+    regoff_t SearchLine(const char* text, std::size_t length, std::size_t start);
     bool MarkRegexMatches(std::size_t& length, int& matches, bool firstFound);
     char* LineRoom(std::size_t bytes);
     bool ReportReadFailure();
@@ -152,6 +154,7 @@ private:
     std::size_t (*skipFinder)(void*, const char*, std::size_t) = nullptr;  // for the current file, or null
     LiteralScanner plainScanner;                 // finds the plain search string, in lines and in bulk
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
+    StarredLiteralSearch starredLiteral;  // finds the matches of "[a-z]*tion" and the like itself
     std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking
     std::vector<std::uint32_t> markerOffsets;  // where the current line's marker bytes stand
     std::string escapedLine;           // a reported line whose own bytes 1 to 4 are escaped

@@ -36,16 +36,21 @@ private:
 
 }  // namespace
 
+void FoldTable(bool foldCase, unsigned char table[256])
+{
+    for (int i = 0; i < 256; ++i) {
+        auto c = static_cast<unsigned char>(i);
+        table[i] = foldCase && IsUpperByte(c) ? ToLowerByte(c) : c;
+    }
+}
+
 char* CompilePattern(re_pattern_buffer* pattern, const char* text, bool foldCase, char* message)
 {
     std::memset(pattern, 0, sizeof *pattern);
     pattern->fastmap = static_cast<char*>(std::malloc(256));
     if (foldCase) {
         auto* table = static_cast<unsigned char*>(std::malloc(256));
-        for (int i = 0; i < 256; ++i) {
-            auto c = static_cast<unsigned char>(i);
-            table[i] = IsUpperByte(c) ? ToLowerByte(c) : c;
-        }
+        FoldTable(true, table);
         pattern->translate = table;
     }
     pattern->regs_allocated = REGS_UNALLOCATED;
