@@ -134,6 +134,8 @@ TEST_F(TextSeekTest, MatchesAndMarksLinesLeftToRight)
         {"x*", RegExpr | WholeWord, "ab cd", 0, ""},
         {"\\bis\\b", RegExpr, "this is", 1, "this [is]"},
         {"[a-z]*tion", RegExpr, "Nation station", 2, "N[ation] [station]"},
+        {"[a-z]*tion", RegExpr | WholeWord, "nations station", 1, "nations [station]"},
+        {"[a-z]*TION", RegExpr | IgnoreCase, "NATION stationtion", 2, "[NATION] [stationtion]"},
         {"$", RegExpr, "abc", 1, "abc[]"},
         {"o", RegExpr | WholeWord, "o oo o", 2, "[o] oo [o]"},
         // a line's own bytes 1 to 4 are escaped, never taken for markers
