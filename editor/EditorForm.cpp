@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "EditorIcons.h"
+#include "EditorTextLayout.h"
 #include "FindRepl.h"
 #include "ui/Hints.h"
 
@@ -43,6 +44,9 @@ TfrmEdit::TfrmEdit(QWidget* owner, const char* settingsKey)
         setWindowFlag(Qt::Window);
     RichEdit = new QPlainTextEdit(this);
     RichEdit->setObjectName("RichEdit");
+    auto* document = new QTextDocument(RichEdit);
+    document->setDocumentLayout(new EditorTextLayout(document));
+    RichEdit->setDocument(document);
     RichEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit->setTabChangesFocus(false);
     RichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
