@@ -221,6 +221,9 @@ int main(int argc, char** argv)
     std::printf("\nEd_FindString / setPlainText: %.2f (goal <= 2)\n",
                 ratio("EdFindStringAtLine900000", "PlainTextWidgetTakesTheText"));
     std::printf("editor save / write+fsync:    %.2f (goal <= 2)\n", ratio("EditorSavesTheDocument", "WriteAndFsync"));
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average:                 %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     if (!keystrokeTimes.empty()) {
         std::vector<double> sorted = keystrokeTimes;
         std::sort(sorted.begin(), sorted.end());
