@@ -20,6 +20,7 @@ sfgrep="${SIFTON_SFGREP:-$root/build/sfgrep}"
 tree="${SIFTON_TREE:-/usr/include}"
 runs="${SIFTON_RUNS:-5}"
 work="${SIFTON_WORK:-$(mktemp -d /var/tmp/sifton-replace.XXXXXX)}"
+trap 'rm -rf "$work"' EXIT  # the copies are large: gone also when the run is interrupted
 search='Copyright (C) 1991'
 new='Copyright (C) 1992'
 
@@ -45,4 +46,3 @@ cp -a "$work/master" "$work/a" && cp -a "$work/master" "$work/b"
 grep -rlZF "$search" "$work/b" | xargs -0 sed -i "s/$search/$new/g"
 diff -r "$work/a" "$work/b" > /dev/null && echo "sfgrep -R and sed -i leave the same tree"
 cat "$work/result.md"
-rm -rf "$work"

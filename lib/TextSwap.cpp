@@ -322,13 +322,13 @@ int TTextSwap::HoldForCommit(std::uint32_t given, const std::string& backup)
 {
     if (!batch)
         batch = std::make_unique<RewriteBatch>();
-    if (int error = batch->Add(temp, backup)) {
+    if (int error = batch->Add(temp, backup, (given & AllowRollback) != 0)) {
         ReportCommitFailure(temp->FailedStep(), error, fileName, backup, tempPath);
         temp.reset();
         TakeBackCount();
         return 0;
     }
-    pending.push_back({fileName, backup, tempPath, fileSwaps, (given & AllowRollback) != 0});
+    pending.push_back({fileName, backup, tempPath, fileSwaps});
     // Reached again through a link before the commit, the file is still the original.
     rewrittenThisRun.insert(currentId);
     const std::int32_t swaps = fileSwaps;
@@ -351,8 +351,6 @@ void TTextSwap::CommitPending()
         struct stat info;
         if (stat(rewrite.Target().c_str(), &info) == 0)
             rewrittenThisRun.insert({info.st_dev, info.st_ino});
-        if (!file.keepBackup)
-            unlink(file.backup.c_str());
     });
     pending.clear();
 }

@@ -123,7 +123,6 @@ private:
         std::string backup;
         std::string temporary;
         std::int32_t swaps;
-        bool keepBackup;
     };
 
     std::unique_ptr<FileRewrite> temp;  // opened at the first changed line of a file

@@ -1,6 +1,7 @@
 #include "platform/RewriteBatch.h"
 
 #include <set>
+#include <unistd.h>
 
 #include "platform/FullPath.h"
 
@@ -11,12 +12,12 @@ RewriteBatch::~RewriteBatch()
     Abandon();
 }
 
-int RewriteBatch::Add(std::unique_ptr<FileRewrite>& rewrite, std::string backupPath)
+int RewriteBatch::Add(std::unique_ptr<FileRewrite>& rewrite, std::string backupPath, bool keepBackup)
 {
     if (int error = rewrite->FinishWriting())
         return error;
     bytes += rewrite->Size();
-    pending.push_back({std::move(rewrite), std::move(backupPath)});
+    pending.push_back({std::move(rewrite), std::move(backupPath), keepBackup});
     return 0;
 }
 
@@ -36,8 +37,14 @@ void RewriteBatch::Commit(const Done& done)
         if (errors[i])
             continue;
         folders.insert(FolderOf(item.rewrite->Target()));
-        if (!item.backupPath.empty())
+        if (item.backupPath.empty())
+            continue;
+        // Removed before the folders are flushed: it is journalled with the renames instead of
+        // waiting behind their flush.
+        if (item.keepBackup)
             folders.insert(FolderOf(item.backupPath));
+        else
+            unlink(item.backupPath.c_str());
     }
     for (const std::string& folder : folders)
         SyncFolder(folder);

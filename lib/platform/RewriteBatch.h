@@ -20,7 +20,7 @@
 
 class RewriteBatch {
 public:
-    static constexpr std::size_t kMostFiles = 64;
+    static constexpr std::size_t kMostFiles = 128;  // each holds a descriptor open
     static constexpr std::uint64_t kMostBytes = 64u << 20;
 
     explicit RewriteBatch(std::size_t mostFiles = kMostFiles, std::uint64_t mostBytes = kMostBytes);
@@ -29,9 +29,10 @@ public:
     RewriteBatch& operator=(const RewriteBatch&) = delete;
 
     // Takes a rewrite whose content is complete, to be put in place with `backupPath` (as in
-    // FileRewrite::Commit). Returns 0, or the errno of finishing its writing: the rewrite is
-    // then abandoned and left with the caller (its FailedStep tells the step).
-    int Add(std::unique_ptr<FileRewrite>& rewrite, std::string backupPath);
+    // FileRewrite::Commit); without `keepBackup` the backup is removed once the new content is
+    // in place. Returns 0, or the errno of finishing its writing: the rewrite is then abandoned
+    // and left with the caller (its FailedStep tells the step).
+    int Add(std::unique_ptr<FileRewrite>& rewrite, std::string backupPath, bool keepBackup = true);
     bool Full() const { return pending.size() >= mostFiles || bytes >= mostBytes; }
     bool Empty() const { return pending.empty(); }
     std::size_t Count() const { return pending.size(); }
@@ -47,6 +48,7 @@ private:
     struct Pending {
         std::unique_ptr<FileRewrite> rewrite;
         std::string backupPath;
+        bool keepBackup;
     };
     std::vector<Pending> pending;
     std::uint64_t bytes = 0;

@@ -23,7 +23,8 @@ std::vector<std::string> Names(const TempDir& dir)
 }
 
 // Rewrites waiting for their commit share a folder and the temporary name, yet leave no entry
-// in the folder (a killed process leaves nothing behind) until the commit puts them in place.
+// in the folder (a killed process leaves nothing behind) until the commit puts them in place,
+// with a backup where one is kept.
 TEST(RewriteBatchTest, PendingRewritesOfOneFolderShowNothingUntilCommitted)
 {
     TempDir dir;
@@ -34,7 +35,7 @@ TEST(RewriteBatchTest, PendingRewritesOfOneFolderShowNothingUntilCommitted)
         ASSERT_EQ(rewrite->OpenUnnamed("_tmp_"), 0);
         ASSERT_TRUE(rewrite->Unnamed());
         ASSERT_EQ(rewrite->Write(std::string("new ") + name), 0);
-        ASSERT_EQ(batch.Add(rewrite, dir / name + ".bak"), 0);
+        ASSERT_EQ(batch.Add(rewrite, dir / name + ".bak", name[0] == 'a'), 0);  // b's backup is not kept
         EXPECT_FALSE(rewrite);
     }
     EXPECT_TRUE(batch.Full());
@@ -48,8 +49,9 @@ TEST(RewriteBatchTest, PendingRewritesOfOneFolderShowNothingUntilCommitted)
     EXPECT_EQ(done, (std::vector<std::string>{"0 " + dir / "a.txt" + " 0", "1 " + dir / "b.txt" + " 0"}));
     EXPECT_TRUE(batch.Empty());
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "new a.txt");
-    EXPECT_EQ(ReadFileBytes(dir / "b.txt.bak"), "old\n");
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.txt", "a.txt.bak", "b.txt", "b.txt.bak"}));
+    EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "new b.txt");
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt.bak"), "old\n");
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.txt", "a.txt.bak", "b.txt"}));
 }
 
 TEST(RewriteBatchTest, AbandonedRewritesLeaveTheOriginals)
