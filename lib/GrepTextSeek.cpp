@@ -23,6 +23,10 @@ namespace {
 // when a line has more matches than that.
 constexpr std::size_t kLineBufferBytes = kLineBufferSize + 100;
 
+// Lines passed over at most in one step when nobody follows the progress: a step costs far more
+// than a line, and the count stays well inside an int.
+constexpr std::size_t kLinesPassedWithoutProgress = std::size_t{1} << 20;
+
 // A marked line longer than this is cut to kMaxLineLength characters for its report.
 constexpr std::size_t kLongestReportedLine = 8192;
 
@@ -512,13 +516,15 @@ char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
             if (regexMayBeSlow)
                 progressTime = MonotonicMilliseconds();
             ShowProgress(cursor.count);
-            if (stopRequested)
-                return nullptr;
         }
+        // A stop is also asked for while a line is reported (when its output failed).
+        if (stopRequested)
+            return nullptr;
         // Lines that cannot hold a match are passed over in bulk, up to the next progress point.
         if (!skipFinder || cursor.continuesCutLine)
             break;
-        std::size_t skipped = SkipLinesWithoutCandidates(fd, kLineBufferSize, 256 - cursor.count % 256, skipFinder, this);
+        std::size_t upToProgress = ProgressFollowed() ? 256 - cursor.count % 256 : kLinesPassedWithoutProgress;
+        std::size_t skipped = SkipLinesWithoutCandidates(fd, kLineBufferSize, upToProgress, skipFinder, this);
         if (skipped == 0)
             break;
         cursor.count += static_cast<int>(skipped);

@@ -67,6 +67,8 @@ public:
     virtual const char* SetFileName(const char* fileName);
     virtual int FormatSummary(char* buffer, int filesSearched) = 0;
     virtual void ShowProgress(int lineCount) = 0;
+    // Whether ShowProgress is wanted every 256 lines; when not, it comes far more seldom.
+    virtual bool ProgressFollowed() const { return true; }
     // Called when a run over many files ends (completed or stopped), before its summary: work
     // held back for the run's files is done now.
     virtual void EndOfRun() {}

@@ -286,6 +286,11 @@ int TSFTextSeek::FormatSummary(char* buffer, int filesSearched)
                          totalMatches, filesMatched, filesSearched);
 }
 
+bool TSFTextSeek::ProgressFollowed() const
+{
+    return run.host.FollowsProgress();
+}
+
 void TSFTextSeek::ShowProgress(int lineCount)
 {
     run.ShowSearchProgress(lineCount);

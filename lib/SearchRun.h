@@ -42,6 +42,10 @@ public:
 
     virtual ~TSearchHost() = default;
     virtual bool ShowsProgress() const { return false; }
+    // Whether a run pauses every 256 lines of a file to show its progress and let pending events
+    // (a stop request) through. A host that does neither lets the lines that cannot hold a match
+    // be passed over in far larger steps.
+    virtual bool FollowsProgress() const { return true; }
     virtual void SetStatusText(const char* /*text*/) {}
     virtual void DispatchPending(DispatchPoint /*point*/) {}
     // The starting control shows the stop picture (true) or its normal one again (false).
@@ -121,6 +125,7 @@ public:
     bool ReportLine(const TSeekReport& report) override;
     int FormatSummary(char* buffer, int filesSearched) override;
     void ShowProgress(int lineCount) override;
+    bool ProgressFollowed() const override;
 
 private:
     TSearchRun& run;

@@ -43,6 +43,7 @@ public:
         if (stopAt >= 0 && lineCount >= stopAt)
             stopRequested = true;
     }
+    bool ProgressFollowed() const override { return followsProgress; }
 
     // Ascertains the format as the search run does (the reader starts from the bytes the check
     // read) and searches the file.
@@ -58,6 +59,7 @@ public:
     std::vector<Seen> seen;
     std::vector<int> progress;
     bool keepGoing = true;
+    bool followsProgress = true;
     int stopAt = -1;
 };
 
@@ -451,6 +453,9 @@ TEST(TextSeekBulk, ReportsExactlyWhatLineByLineReadingReports)
         }
         text += pieces[random() % (sizeof pieces / sizeof *pieces)];
     }
+    // A long stretch of lines that no search here can match: passed over in steps of many lines.
+    for (int i = 0; i < 2000; ++i)
+        text += i % 7 ? "qq\n" : "q\r\n";
     for (std::size_t length = 8185; length < 8215; ++length)
         text += std::string(length, 'q') + (length % 3 ? "\n" : "\r\n");
     text += "needle\n";
@@ -475,16 +480,26 @@ TEST(TextSeekBulk, ReportsExactlyWhatLineByLineReadingReports)
             bulk.options = options;
             bulk.SetSearchString(search);
             bulk.Run(path);
+            // Without progress to show, lines are passed over in far larger steps.
+            RecordingSeek unfollowed;
+            unfollowed.followsProgress = false;
+            unfollowed.options = options;
+            unfollowed.SetSearchString(search);
+            unfollowed.Run(path);
             RecordingSeek lineByLine;
             lineByLine.options = options | AllLines;
             lineByLine.SetSearchString(search);
             lineByLine.Run(path);
-            std::vector<std::string> expected, actual;
+            std::vector<std::string> expected, actual, actualUnfollowed;
             for (const Seen& s : lineByLine.seen)
                 if (s.matchCount > 0)
                     expected.push_back(std::to_string(s.lineNo) + ":" + std::to_string(s.matchCount) + ":" + s.text);
             for (const Seen& s : bulk.seen)
                 actual.push_back(std::to_string(s.lineNo) + ":" + std::to_string(s.matchCount) + ":" + s.text);
+            for (const Seen& s : unfollowed.seen)
+                actualUnfollowed.push_back(std::to_string(s.lineNo) + ":" + std::to_string(s.matchCount) + ":" + s.text);
+            EXPECT_TRUE(actualUnfollowed == actual) << search << ", options " << options << ", block " << block
+                                                    << ", progress not followed";
             if (options & FilenameOnly) {
                 ASSERT_EQ(actual.size(), 1u);
                 EXPECT_EQ(actual[0].substr(0, actual[0].find(':')), expected[0].substr(0, expected[0].find(':')));

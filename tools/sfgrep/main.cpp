@@ -27,6 +27,13 @@
 
 namespace {
 
+// A console run shows no progress and takes no stop request but its own (a failed write): files
+// are passed over in large steps.
+class ConsoleHost : public TSearchHost {
+public:
+    bool FollowsProgress() const override { return false; }
+};
+
 class Arguments : public TCommandLineTarget {
 public:
     void SetSearchText(const char* text) override { request.searchText = text; }
@@ -124,7 +131,7 @@ int main(int argc, char** argv)
     bool colour = terminal && !std::getenv("NO_COLOR");
 
     ConsoleSink sink(stdout, colour, !(arguments.request.options & SuppressLineNos));
-    TSearchHost host;
+    ConsoleHost host;
     TSearchRun run(sink, host);
     sink.StopOnWriteError(run);
     const bool recurse = arguments.request.options & SubDirs;
