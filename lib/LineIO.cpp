@@ -497,6 +497,11 @@ void InitLineWriter(int fd, TextFormat format)
         currentFormat = format;
 }
 
+const char* LineWriterFailure(TextFormat format)
+{
+    return (format & tf::Unicode) ? kUnicodeFailure : kAsciiFailure;
+}
+
 bool qputs(const char* line, int fd)
 {
     if (!writer.BeginLine(fd, kAsciiFailure))

@@ -72,6 +72,9 @@ bool qputs(const char* line, int fd);
 // Appends one line as 16-bit characters in the byte order of the current line format.
 bool uqputs(const char* line, int fd);
 
+// The message of a failed write of lines in `format` (16-bit characters or bytes).
+const char* LineWriterFailure(TextFormat format);
+
 // Writes out what the writer still holds. Returns false when that write failed.
 bool FlushLineWriter();
 

@@ -103,7 +103,7 @@ bool WriteTextOutput(const std::string& path, const TOutputDocument& document, c
         ok = qputs(line.c_str(), fd);
     }
     if (ok && !FlushLineWriter()) {
-        ReportSysError("%s", "Ascii writer (qputs) could not write to disk");
+        ReportSysError("%s", LineWriterFailure(tf::Ascii));
         ok = false;
     }
     FreeLineBuffers();

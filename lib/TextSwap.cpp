@@ -250,8 +250,6 @@ int TTextSwap::Finish(std::uint32_t given)
         return 0;
     }
     tempFd = 0;
-    const char* failureWriter = (format & tf::Unicode) ? "Unicode writer (uqputs) could not write to disk"
-                                                       : "Ascii writer (qputs) could not write to disk";
     if (fileSwaps == 0 || fileFailed || stopRequested || fd < 0) {
         temp->Abandon();
         temp.reset();
@@ -260,10 +258,7 @@ int TTextSwap::Finish(std::uint32_t given)
     }
     // The rest of the original after the last changed line.
     if (int error = temp->CopyFrom(fd, copiedUpTo, UINT64_MAX / 2)) {
-        if (temp->FailedStep() == RewriteStep::Read)
-            ReportFileError(static_cast<unsigned>(error), "Could not read \"%s\"; it has not been changed", fileName);
-        else
-            ReportFileError(static_cast<unsigned>(error), "%s", failureWriter);
+        ReportCopyFailure(error);
         temp.reset();
         TakeBackCount();
         return 0;
@@ -287,6 +282,15 @@ int TTextSwap::Finish(std::uint32_t given)
     return fileSwaps;
 }
 
+// A failed copy into the temporary file: the original could not be read, or the copy not written.
+void TTextSwap::ReportCopyFailure(int error)
+{
+    if (temp->FailedStep() == RewriteStep::Read)
+        ReportFileError(static_cast<unsigned>(error), "Could not read \"%s\"; it has not been changed", fileName);
+    else
+        ReportFileError(static_cast<unsigned>(error), "%s", LineWriterFailure(format));
+}
+
 void TTextSwap::ReportCommitFailure(RewriteStep step, int error, const std::string& file, const std::string& backup,
                                     const std::string& temporary)
 {
@@ -295,9 +299,7 @@ void TTextSwap::ReportCommitFailure(RewriteStep step, int error, const std::stri
     case RewriteStep::Create:
     case RewriteStep::Write:
     case RewriteStep::Read:
-        ReportFileError(code, "%s",
-                        (format & tf::Unicode) ? "Unicode writer (uqputs) could not write to disk"
-                                               : "Ascii writer (qputs) could not write to disk");
+        ReportFileError(code, "%s", LineWriterFailure(format));
         break;
     case RewriteStep::Sync:
     case RewriteStep::Close:
@@ -501,12 +503,7 @@ bool TTextSwap::WriteChangedLine(const LineSpan& span, const std::vector<char>& 
     if (!error)
         error = temp->Write(newBytes);
     if (error) {
-        if (temp->FailedStep() == RewriteStep::Read)
-            ReportFileError(static_cast<unsigned>(error), "Could not read \"%s\"; it has not been changed", fileName);
-        else
-            ReportFileError(static_cast<unsigned>(error), "%s",
-                            (format & tf::Unicode) ? "Unicode writer (uqputs) could not write to disk"
-                                                   : "Ascii writer (qputs) could not write to disk");
+        ReportCopyFailure(error);
         return false;
     }
     copiedUpTo = span.offset + span.size;

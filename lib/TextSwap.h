@@ -113,6 +113,7 @@ private:
     bool OpenTemporaryFile();
     bool MayWrite(const std::string& file, const struct stat& info);
     void ReportFileError(unsigned code, const char* format, const char* first, const char* second = nullptr);
+    void ReportCopyFailure(int error);
     void ReportCommitFailure(RewriteStep step, int error, const std::string& file, const std::string& backup,
                              const std::string& temporary);
     int HoldForCommit(std::uint32_t given, const std::string& backup);
