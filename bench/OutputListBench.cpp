@@ -29,9 +29,9 @@
 #include <QComboBox>
 #include <QToolButton>
 
-#include "MainForm.h"
-#include "OutputListModel.h"
-#include "OutputListView.h"
+#include "main/MainForm.h"
+#include "outlist/OutputListModel.h"
+#include "outlist/OutputListView.h"
 #include "platform/MessagePresenter.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "RegAcces.h"
+#include "settings/RegAcces.h"
 
 namespace {
 

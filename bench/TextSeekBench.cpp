@@ -14,8 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "GrepTextSeek.h"
-#include "TextFormat.h"
+#include "search/GrepTextSeek.h"
+#include "text/TextFormat.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "EditorForm.h"
-#include "VersionString.h"
+#include "common/VersionString.h"
 #include "ui/LinkLabel.h"
 #include "ui/ShellOpen.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "TextFormat.h"
+#include "text/TextFormat.h"
 
 struct DocumentText {
     QString text;               // the lines, joined by '\n'

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "TextFormat.h"
+#include "text/TextFormat.h"
 
 class QTextDocument;
 

@@ -23,7 +23,7 @@
 #include "DocumentFile.h"
 #include "DocumentSave.h"
 #include "EditorForm.h"
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "FindRepl.h"
 #include "platform/MessagePresenter.h"
 

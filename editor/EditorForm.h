@@ -12,7 +12,7 @@
 #include <string>
 
 #include "EditorContract.h"
-#include "TextFormat.h"
+#include "text/TextFormat.h"
 #include "ui/MinMaxForm.h"
 
 class QAction;

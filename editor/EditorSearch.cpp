@@ -8,7 +8,7 @@
 #include <string>
 
 #include "EditorForm.h"
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "FindRepl.h"
 #include "LineNoForm.h"
 #include "platform/MessagePresenter.h"

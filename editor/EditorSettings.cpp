@@ -7,8 +7,8 @@
 
 #include "EditorForm.h"
 #include "FindRepl.h"
-#include "LineIO.h"
-#include "RegAcces.h"
+#include "text/LineIO.h"
+#include "settings/RegAcces.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "EditorForm.h"
-#include "RegAcces.h"
+#include "settings/RegAcces.h"
 #include "ui/ComboHistory.h"
 #include "ui/FormButton.h"
 #include "ui/Hints.h"

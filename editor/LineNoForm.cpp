@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 
 TfrmLineNo::TfrmLineNo(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)

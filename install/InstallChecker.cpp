@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "InstallLog.h"
 #include "InstallNames.h"
 

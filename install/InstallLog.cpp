@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "InstallNames.h"
-#include "LineIO.h"
+#include "text/LineIO.h"
 #include "platform/FullPath.h"
 #include "platform/SysIO.h"
 

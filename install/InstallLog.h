@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 
 // Appends the formatted message to the log, creating the log first when this is the first
 // problem. A log that cannot be created raises clException (with the system's description of

@@ -1,7 +1,7 @@
 #include "InstallChecks.h"
 
-#include "RegAcces.h"
-#include "SettingsKey.h"
+#include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 
 namespace {
 

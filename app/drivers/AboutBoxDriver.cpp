@@ -2,7 +2,7 @@
 // program's), and ends when it is closed.
 #include <QApplication>
 
-#include "AboutBox.h"
+#include "help/AboutBox.h"
 #include "ui/QtMessagePresenter.h"
 
 int main(int argc, char** argv)

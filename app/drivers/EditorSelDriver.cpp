@@ -2,7 +2,7 @@
 // stored editor settings, and ends when it is closed.
 #include <QApplication>
 
-#include "EditorSel.h"
+#include "editorchoice/EditorSel.h"
 #include "ui/QtMessagePresenter.h"
 
 int main(int argc, char** argv)

@@ -3,7 +3,7 @@
 // alone). Runs until the help window is closed; ends with 1 when help could not be shown.
 #include <QApplication>
 
-#include "Htmlhlp.h"
+#include "help/Htmlhlp.h"
 #include "ui/QtMessagePresenter.h"
 
 int main(int argc, char** argv)

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "ListAppearance.h"
-#include "OutListForm.h"
+#include "outlist/ListAppearance.h"
+#include "outlist/OutListForm.h"
 #include "ui/QtMessagePresenter.h"
 
 int main(int argc, char** argv)

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "FormStartPoint.h"
+#include "startpoint/FormStartPoint.h"
 #include "ui/QtMessagePresenter.h"
 
 int main(int argc, char** argv)

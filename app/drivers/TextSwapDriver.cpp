@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "MainForm.h"
-#include "TextSwapForm.h"
+#include "main/MainForm.h"
+#include "replace/TextSwapForm.h"
 #include "ui/QtMessagePresenter.h"
 
 int main(int argc, char** argv)

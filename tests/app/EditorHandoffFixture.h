@@ -7,8 +7,8 @@
 
 #include <QTest>
 
-#include "EditorBinder.h"
-#include "EditorSettings.h"
+#include "editorchoice/EditorBinder.h"
+#include "editorchoice/EditorSettings.h"
 #include "MainFormFixture.h"
 
 class EditorHandoffTest : public MainFormTest {

@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include "MainForm.h"
+#include "main/MainForm.h"
 #include "MessageRecorder.h"
-#include "RegAcces.h"
-#include "OutputEntry.h"
-#include "OutputListModel.h"
+#include "settings/RegAcces.h"
+#include "output/OutputEntry.h"
+#include "outlist/OutputListModel.h"
 #include "TempDir.h"
 #include "platform/registry/Registry.h"
 

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "EditorHarness.h"
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "MessageRecorder.h"
-#include "SearchRun.h"
+#include "run/SearchRun.h"
 #include "TempDir.h"
 #include "platform/CharTable.h"
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandLine.h"
+#include "run/CommandLine.h"
 #include "FuzzSupport.h"
-#include "SearchOptions.h"
-#include "Token.h"
+#include "run/SearchOptions.h"
+#include "walk/Token.h"
 #include "platform/CharTable.h"
 #include "platform/WildcardMatch.h"
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "GrepTextSeek.h"
-#include "LineIO.h"
-#include "RegexLiterals.h"
-#include "RegexPattern.h"
-#include "TextFormat.h"
+#include "search/GrepTextSeek.h"
+#include "text/LineIO.h"
+#include "search/RegexLiterals.h"
+#include "search/RegexPattern.h"
+#include "text/TextFormat.h"
 #include "platform/CharTable.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "Token.h"
+#include "walk/Token.h"
 
 namespace {
 

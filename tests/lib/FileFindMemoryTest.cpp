@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "FileFind.h"
+#include "walk/FileFind.h"
 #include "TempDir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OutputSave.h"
+#include "output/OutputSave.h"
 #include "TempDir.h"
 #include "VectorEntries.h"
 

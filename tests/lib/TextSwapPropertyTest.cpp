@@ -14,7 +14,7 @@
 
 #include "MessageRecorder.h"
 #include "RecordingSink.h"
-#include "SFTextSwap.h"
+#include "replace/SFTextSwap.h"
 #include "TempDir.h"
 #include "platform/CharTable.h"
 

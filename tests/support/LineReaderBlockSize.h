@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "LineIO.h"
+#include "text/LineIO.h"
 
 class ScopedLineReaderBlockSize {
 public:

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SearchRun.h"
+#include "run/SearchRun.h"
 
 class RecordingSink : public TOutputSink {
 public:

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "RegAcces.h"
+#include "settings/RegAcces.h"
 #include "platform/registry/Registry.h"
 
 namespace {

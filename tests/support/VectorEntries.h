@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "OutputSave.h"
+#include "output/OutputSave.h"
 
 class VectorEntries : public TOutputEntries {
 public:

@@ -8,7 +8,7 @@
 
 #include "RunProgram.h"
 #include "SfgrepRun.h"
-#include "SearchOptions.h"
+#include "run/SearchOptions.h"
 #include "TempDir.h"
 
 namespace {

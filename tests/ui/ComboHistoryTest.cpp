@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "MessageRecorder.h"
-#include "RegAcces.h"
+#include "settings/RegAcces.h"
 #include "TempSettings.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "MessageRecorder.h"
 #include "TempSettings.h"
-#include "WindowPlacement.h"
+#include "settings/WindowPlacement.h"
 #include "platform/registry/Registry.h"
 #include "ui/Hints.h"
 #include "ui/MinMaxForm.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "MarkedText.h"
+#include "output/MarkedText.h"
 
 namespace {
 

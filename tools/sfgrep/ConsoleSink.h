@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "SearchRun.h"
+#include "run/SearchRun.h"
 
 class ConsoleSink : public TOutputSink {
 public:

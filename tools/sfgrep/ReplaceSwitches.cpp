@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 
 bool TakeReplaceSwitches(std::vector<const char*>& arguments, ReplaceSwitches& switches)
 {

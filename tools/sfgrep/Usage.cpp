@@ -1,6 +1,6 @@
 #include "Usage.h"
 
-#include "VersionString.h"
+#include "common/VersionString.h"
 
 const char kSfgrepUsage[] =
     "usage: sfgrep -S TEXT [-P PATHS] [-F SPECS] [-O LETTERS]\n"

@@ -15,12 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CommandLine.h"
+#include "run/CommandLine.h"
 #include "ConsoleSink.h"
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "ReplaceSwitches.h"
-#include "SFTextSwap.h"
-#include "SearchRun.h"
+#include "replace/SFTextSwap.h"
+#include "run/SearchRun.h"
 #include "Usage.h"
 #include "platform/CharTable.h"
 #include "platform/MessagePresenter.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "RegAcces.h"
-#include "RegAccesReport.h"
+#include "settings/RegAcces.h"
+#include "settings/RegAccesReport.h"
 #include "platform/MessagePresenter.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryText.h"

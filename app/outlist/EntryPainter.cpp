@@ -1,0 +1,184 @@
+#include "outlist/EntryPainter.h"
+
+#include <QByteArrayView>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStringDecoder>
+
+#include "output/MarkedText.h"
+
+namespace {
+
+// Code page 1252 from 0x80 to 0x9F; the other bytes are the same code points.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// A line's own byte 1 to 4 is shown as the control picture of its value.
+QString LineBytePicture(char byte)
+{
+    return QString(QChar(0x2400 + byte));
+}
+
+// Walks the marked text of a match or replacement entry from x: runs of printable bytes go to
+// `draw(text, highlighted, x)`, which returns their width; a tab moves x to the next stop
+// (measured from `left`); other control bytes are not drawn. Returns the x reached.
+template <typename Emit>
+int WalkMarkedLine(std::string_view marked, int left, int x, int tabWidth, Emit draw)
+{
+    TMarkedTextReader reader(marked);
+    TMarkedPiece piece;
+    while (reader.Next(piece)) {
+        if (piece.lineByte) {
+            x += draw(LineBytePicture(piece.lineByte), piece.highlighted, x);
+            continue;
+        }
+        std::string_view text = piece.text;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && static_cast<unsigned char>(text[i]) >= 32)
+                continue;
+            if (i > start)
+                x += draw(DecodeEntryBytes(text.substr(start, i - start)), piece.highlighted, x);
+            if (i < text.size() && text[i] == '\t' && tabWidth > 0)
+                x = left + ((x - left) / tabWidth + 1) * tabWidth;
+            start = i + 1;
+        }
+    }
+    return x;
+}
+
+// A notice, error or location text as drawn: control bytes as their pictures.
+QString VisibleText(std::string_view bytes)
+{
+    QString text = DecodeEntryBytes(bytes);
+    for (QChar& c : text)
+        if (c.unicode() < 32)
+            c = QChar(0x2400 + c.unicode());
+    return text;
+}
+
+QString LineNumberText(char kind, const TSFListData* data)
+{
+    if (kind != ekMatch)
+        return {};
+    return data ? QString::number(data->lineNo) : QStringLiteral("???");
+}
+
+}  // namespace
+
+QString DecodeEntryBytes(std::string_view bytes)
+{
+    bool ascii = true;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!utf8.hasError())
+        return text;
+    text.resize(static_cast<qsizetype>(bytes.size()));
+    QChar* out = text.data();
+    for (char c : bytes) {
+        auto u = static_cast<unsigned char>(c);
+        *out++ = QChar(u >= 0x80 && u < 0xA0 ? kCp1252High[u - 0x80] : char16_t(u));
+    }
+    return text;
+}
+
+TEntryPaintStyle MakePaintStyle(const TListAppearance& appearance, const QPalette& palette, QPaintDevice* device)
+{
+    TEntryPaintStyle style;
+    style.textFont = appearance.font;
+    style.highlightFont = appearance.font;
+    style.selectedFont = appearance.font;
+    style.selectedHighlightFont = appearance.font;
+    style.selectedHighlightFont.setBold(true);
+    style.canvasFont = appearance.font;
+    style.background = ResolveColour(appearance.backgroundColour, palette);
+    style.textColour = ResolveColour(appearance.normTextColour, palette);
+    style.searchColour = ResolveColour(appearance.searchExprColour, palette);
+    style.replColour = ResolveColour(appearance.replTextColour, palette);
+    style.locationColour = ResolveColour(appearance.locationLineColour, palette);
+    style.errorColour = ResolveColour(appearance.errorLineColour, palette);
+    style.selectedBackground = palette.color(QPalette::Active, QPalette::Highlight);
+    style.selectedText = palette.color(QPalette::Active, QPalette::HighlightedText);
+    QFontMetrics metrics(appearance.font, device);
+    int average = metrics.averageCharWidth();
+    style.tabWidth = average > 0 ? (6 - 1) * average : 35;
+    return style;
+}
+
+void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, const TSFListData* data, bool selected,
+               const TEntryPaintStyle& style)
+{
+    if (entry.empty())
+        return;
+    const char kind = entry.front();
+    painter.save();
+    painter.fillRect(rect, selected ? style.selectedBackground : style.background);
+    const QFontMetrics textMetrics(selected ? style.selectedFont : style.textFont, painter.device());
+    const int baseline = rect.top() + textMetrics.ascent();
+    int x = rect.left();
+
+    if (!IsLineEntry(kind)) {
+        painter.setFont(style.canvasFont);
+        painter.setPen(selected ? style.selectedText : kind == ekError ? style.errorColour : style.locationColour);
+        painter.drawText(QPoint(x, baseline), VisibleText(entry.substr(1)));
+        painter.restore();
+        return;
+    }
+
+    const QFont& textFont = selected ? style.selectedFont : style.textFont;
+    const QFont& spanFont = selected ? style.selectedHighlightFont : style.highlightFont;
+    const QColor& textColour = selected ? style.selectedText : style.textColour;
+    const QColor& spanColour = selected ? style.selectedText : kind == ekMatch ? style.searchColour : style.replColour;
+    painter.setFont(textFont);
+    if (style.lineNoWidth > 0) {
+        painter.setPen(selected ? style.selectedText : style.locationColour);
+        QString number = LineNumberText(kind, data);
+        if (!number.isEmpty()) {
+            painter.setFont(style.canvasFont);
+            painter.drawText(QPoint(x, baseline), number);
+            painter.setFont(textFont);
+        }
+        const int rule = x + style.lineNoWidth + 1;
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawLine(rule, rect.top(), rule, rect.bottom());
+        x += style.lineNoWidth + 4;
+    }
+    const QFontMetrics spanMetrics(spanFont, painter.device());
+    bool inSpan = false;
+    painter.setPen(textColour);
+    WalkMarkedLine(entry.substr(1), rect.left(), x, style.tabWidth, [&](const QString& text, bool highlighted, int at) {
+        if (highlighted != inSpan) {
+            painter.setFont(highlighted ? spanFont : textFont);
+            painter.setPen(highlighted ? spanColour : textColour);
+            inSpan = highlighted;
+        }
+        painter.drawText(QPoint(at, baseline), text);
+        return (highlighted ? spanMetrics : textMetrics).horizontalAdvance(text);
+    });
+    painter.restore();
+}
+
+int EntryWidth(std::string_view entry, const TSFListData* /*data*/, const TEntryPaintStyle& style, QPaintDevice* device)
+{
+    if (entry.empty())
+        return 0;
+    const QFontMetrics textMetrics(style.textFont, device);
+    if (!IsLineEntry(entry.front()))
+        return textMetrics.horizontalAdvance(VisibleText(entry.substr(1)));
+    const QFontMetrics spanMetrics(style.selectedHighlightFont, device);
+    int x = style.lineNoWidth > 0 ? style.lineNoWidth + 4 : 0;
+    // Measured with the wider of the two highlight fonts, so that a selected row fits as well.
+    return WalkMarkedLine(entry.substr(1), 0, x, style.tabWidth, [&](const QString& text, bool highlighted, int) {
+        return (highlighted ? spanMetrics : textMetrics).horizontalAdvance(text);
+    });
+}

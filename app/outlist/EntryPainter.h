@@ -1,0 +1,45 @@
+#pragma once
+// Drawing one entry of the output list: on the screen by the list's delegate and on paper by
+// printing, with the same code. Match and replacement entries get the line-number column, a grey
+// rule, tab stops and their highlighted spans; the other kinds are drawn as they stand.
+
+#include <string_view>
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include "outlist/ListAppearance.h"
+#include "output/OutputEntry.h"
+
+class QPainter;
+class QPaintDevice;
+
+struct TEntryPaintStyle {
+    int tabWidth = 35;     // distance of the tab stops, from the entry's left edge
+    int lineNoWidth = 0;   // width of the number column; 0 hides it
+    QFont textFont;
+    QFont highlightFont;          // the spans of a row that is not selected
+    QFont selectedFont;
+    QFont selectedHighlightFont;  // bold
+    QFont canvasFont;             // line numbers and the notice, error and location lines
+    QColor background, textColour, searchColour, replColour, locationColour, errorColour;
+    QColor selectedBackground, selectedText;
+};
+
+// The style for an appearance: fonts, colours (system colours from `palette`) and the tab
+// width, (6 - 1) average character widths of the font on `device` (the screen when null).
+TEntryPaintStyle MakePaintStyle(const TListAppearance& appearance, const QPalette& palette,
+                                QPaintDevice* device = nullptr);
+
+// Draws the entry (`entry` begins with its kind byte) into `rect`, filling it first.
+void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, const TSFListData* data, bool selected,
+               const TEntryPaintStyle& style);
+
+// How wide the entry is drawn, from its left edge; `device` as for MakePaintStyle.
+int EntryWidth(std::string_view entry, const TSFListData* data, const TEntryPaintStyle& style,
+               QPaintDevice* device = nullptr);
+
+// Bytes of a line or a name as text: UTF-8 where they are valid UTF-8, else code page 1252.
+QString DecodeEntryBytes(std::string_view bytes);

@@ -1,0 +1,252 @@
+// The search-and-replace window around a replacement run: starting and stopping it, the
+// questions it asks and their answers, and the window's keys.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "replace/CommitForm.h"
+#include "main/MainForm.h"
+#include "replace/SwapLineView.h"
+#include "replace/TextSwapForm.h"
+
+namespace {
+
+// Whether a control is enabled itself, whatever the group around it is.
+bool OwnEnabled(const QWidget* control)
+{
+    return !control->testAttribute(Qt::WA_ForceDisabled);
+}
+
+// How often the wait for an answer looks whether the run is being stopped or the window went.
+constexpr int kAnswerPollMs = 150;
+
+}  // namespace
+
+int TWindowTextSwap::ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew)
+{
+    return form.ConfirmSwap(report, matchInText, matchInNew);
+}
+
+void TfrmTextSwap::btnStartSwapClick()
+{
+    std::uint32_t options = 0;
+    if (!TSearchRun::searchRunning) {
+        SetSystemMenu(false);
+        // Started with Enter from the replacement box: its text goes into the history too.
+        if (cboSwapString->isAncestorOf(QApplication::focusWidget()) || cboSwapString->hasFocus())
+            OnComboExit();
+        options = CheckedSwapOptions();
+        SaveSettings(options);
+        EnableConfirmArea(chkConfirm->isChecked(), false);
+        EnableSwapInputs(false);
+        lblLocation->clear();
+        options |= ListSwaps;
+
+        const QByteArray text = cboSwapString->currentText().toLocal8Bit();
+        if (textSwap) {
+            textSwap->totalSwaps = 0;
+            textSwap->options = options;
+            textSwap->SetSwapText(text.constData());
+        } else {
+            textSwap = std::make_unique<TWindowTextSwap>(*this, *mainForm->run, text.constData(), options);
+        }
+        // A replacement run always reads whole files.
+        mainForm->chFilenameOnly->setChecked(false);
+        const QByteArray startDirs = mainForm->cboStartDirs->currentText().toLocal8Bit();
+        if (!startDirs.isEmpty())
+            textSwap->SettleBackups(startDirs.constData(), true, mainForm->chSubDirs->isChecked());
+        EnableStartButton(true);
+        btnCancel->setEnabled(false);
+        runStartedHere = true;
+    }
+    // While a run goes on this call asks it to stop.
+    mainForm->RunSearch(btnStartSwap, *textSwap, options, true);
+    if (options)
+        runStartedHere = false;
+
+    btnCancel->setEnabled(true);
+    EnableConfirmArea(false, true);
+    if ((options & AllowRollback) && textSwap->totalSwaps > 0) {
+        if (!frmCommit)
+            frmCommit = new TfrmCommit(this, mainForm);
+        frmCommit->show();
+        SetSystemMenu(true);
+        return;
+    }
+    if (!mainForm->ActionSearch->isEnabled())
+        mainForm->ActionSearch->setEnabled(true);
+    SetSystemMenu(true);
+}
+
+void TfrmTextSwap::btnConfirmClick(QObject* sender)
+{
+    if (sender == btnReplace) {
+        swapAnswer = SwapReplace;
+    } else if (sender == btnSkip) {
+        swapAnswer = SwapSkip;
+    } else if (sender == btnContinue) {
+        swapAnswer = SwapContinue;
+        // The rest of the run goes on without questions, the main window taking input again.
+        EnableConfirmArea(false, true);
+        EnableStartButton(true);
+    } else {
+        swapAnswer = SwapAbort;
+    }
+    if (answerLoop)
+        answerLoop->quit();
+}
+
+int TfrmTextSwap::ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew)
+{
+    EnableStartButton(false);
+    ShowSwapLine(report.text, matchInText, edSrcLine);
+    ShowSwapLine(report.newText, matchInNew, edSwapLine);
+    EnableAnswerButtons(true, report.lineNo);
+
+    swapAnswer = 0;
+    QEventLoop loop;
+    QTimer poll;
+    // A stop of the run (the main window closing) or the window going away ends the question.
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (!isVisible() || (textSwap && textSwap->stopRequested))
+            loop.quit();
+    });
+    poll.start(kAnswerPollMs);
+    answerLoop = &loop;
+    while (swapAnswer == 0 && isVisible() && !(textSwap && textSwap->stopRequested))
+        loop.exec();
+    answerLoop = nullptr;
+
+    int answer = swapAnswer;
+    EnableAnswerButtons(false, 0);
+    EnableStartButton(true);
+    if (answer != SwapReplace && answer != SwapSkip && answer != SwapContinue) {
+        // Abort ends the run as a stop does, after the current file has been abandoned.
+        answer = swapAnswer = SwapAbort;
+        mainForm->run->fileFinder.aborted = true;
+    }
+    return answer;
+}
+
+bool TfrmTextSwap::QuestionOpen() const
+{
+    return btnReplace->isEnabled();
+}
+
+void TfrmTextSwap::EnableConfirmArea(bool enable, bool alsoButtons)
+{
+    edSrcLine->clear();
+    edSwapLine->clear();
+    if (OwnEnabled(lblLocnPrompt) == enable)
+        return;
+    for (QWidget* control : ConfirmAreaParts())
+        control->setEnabled(enable);
+    // While questions are asked the main window takes no input.
+    mainForm->EnableMainInput(!enable);
+    if (alsoButtons)
+        EnableAnswerButtons(enable, 0);
+    if (textSwap && TSearchRun::searchRunning)
+        textSwap->ShowProgress(0);
+}
+
+void TfrmTextSwap::EnableAnswerButtons(bool enable, int lineNo)
+{
+    if (OwnEnabled(btnReplace) == enable)
+        return;
+    for (QPushButton* button : {btnReplace, btnSkip, btnContinue, btnAbort})
+        button->setEnabled(enable);
+    if (!enable)
+        return;
+    if (textSwap) {
+        const char* file = textSwap->fileName ? textSwap->fileName : "";
+        if (lineNo != 0) {
+            std::string location(file);
+            location += ",  Line no " + std::to_string(lineNo);
+            lblLocation->setText(QString::fromLocal8Bit(location.c_str()));
+        } else {
+            lblLocation->setText(QString::fromLocal8Bit(file));
+        }
+    }
+    btnReplace->setFocus();
+}
+
+void TfrmTextSwap::EnableStartButton(bool enable)
+{
+    btnStartSwap->setEnabled(enable);
+    if (enable)
+        btnStartSwap->setFocus();
+}
+
+void TfrmTextSwap::EnableSwapInputs(bool enable)
+{
+    if (OwnEnabled(cboSwapString) == enable)
+        return;
+    for (QWidget* control : std::initializer_list<QWidget*>{cboSwapString, chkConfirm, chkNewlines, chkRollback, btnCancel})
+        control->setEnabled(enable);
+}
+
+void TfrmTextSwap::ShowSwapLine(const char* text, const char* matchPos, QLineEdit* edit)
+{
+    const TSwapLineView view = SwapLineView(text, matchPos);
+    // 8-bit characters as the output list shows them.
+    edit->setText(QString::fromLatin1(view.text.data(), static_cast<qsizetype>(view.text.size())));
+    edit->setSelection(view.selStart, view.selLength);
+    focusButton = btnReplace;
+}
+
+void TfrmTextSwap::CycleFocusButton(bool backwards)
+{
+    QPushButton* const order[] = {btnReplace, btnSkip, btnContinue, btnAbort};
+    int at = 0;
+    while (at < 4 && order[at] != focusButton)
+        ++at;
+    at = backwards ? (at + 3) % 4 : (at + 1) % 4;
+    focusButton = order[at];
+    focusButton->setFocus(Qt::TabFocusReason);
+}
+
+bool TfrmTextSwap::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool question = QuestionOpen();
+    const bool alt = modifiers & Qt::AltModifier;
+    if (question && (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !alt) {
+        CycleFocusButton(key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
+        return true;
+    }
+    if (question && (key == Qt::Key_Return || key == Qt::Key_Enter) && !alt) {
+        focusButton->click();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (question)
+            btnConfirmClick(btnAbort);
+        else
+            btnCancel->click();
+        return true;
+    }
+    if (key == Qt::Key_F1 && !modifiers) {
+        btnHelpClick();
+        return true;
+    }
+    if (question && alt && key != Qt::Key_Alt) {
+        switch (key) {
+        case Qt::Key_A: btnConfirmClick(btnAbort); break;
+        case Qt::Key_K: btnConfirmClick(btnSkip); break;
+        case Qt::Key_O: btnConfirmClick(btnContinue); break;
+        case Qt::Key_R: btnConfirmClick(btnReplace); break;
+        default: QApplication::beep(); break;
+        }
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,99 @@
+#include "output/MarkedText.h"
+
+#include <emmintrin.h>
+
+std::size_t UnmarkedRun(std::string_view text)
+{
+    const char* p = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    // A byte b lies in 1 to 4 exactly when b - 1, taken without sign, is at most 3.
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i three = _mm_set1_epi8(3);
+    for (; i + 16 <= size; i += 16) {
+        __m128i shifted = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), one);
+        __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, three), shifted);
+        if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(inRange)))
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    while (i < size && !IsMarkerRangeByte(p[i]))
+        ++i;
+    return i;
+}
+
+bool TMarkedTextReader::Next(TMarkedPiece& piece)
+{
+    while (!rest.empty()) {
+        std::size_t run = UnmarkedRun(rest);
+        if (run > 0) {
+            piece = {rest.substr(0, run), 0, highlighted, column};
+            column += run;
+            rest.remove_prefix(run);
+            return true;
+        }
+        char c = rest.front();
+        rest.remove_prefix(1);
+        if (c == kMatchStart) {
+            highlighted = true;
+        } else if (c == kMatchEnd) {
+            highlighted = false;
+        } else if (c == kLineByteEscape && !rest.empty() && rest.front() >= '1' && rest.front() <= '4') {
+            piece = {{}, static_cast<char>(rest.front() - '0'), highlighted, column};
+            ++column;
+            rest.remove_prefix(1);
+            return true;
+        }
+        // Any other byte 1 or 2 is no part of the line's text.
+    }
+    return false;
+}
+
+void EscapeLineBytes(const char* text, std::size_t length, const std::uint32_t* markers, std::size_t markerCount,
+                     std::string& out)
+{
+    out.clear();
+    out.reserve(length + 16);
+    std::size_t next = 0;  // the next marker offset not yet passed
+    for (std::size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        while (next < markerCount && markers[next] < i)
+            ++next;
+        if (IsMarkerRangeByte(c) && !(next < markerCount && markers[next] == i)) {
+            out += kLineByteEscape;
+            out += static_cast<char>('0' + c);
+        } else {
+            out += c;
+        }
+    }
+}
+
+void AppendUnmarkedText(std::string_view marked, std::string& out)
+{
+    TMarkedTextReader reader(marked);
+    TMarkedPiece piece;
+    while (reader.Next(piece))
+        out.append(piece.text);
+}
+
+HighlightFound FindFirstHighlight(std::string_view marked, std::size_t& column, std::size_t& length)
+{
+    column = length = 0;
+    std::size_t at = 0;  // column of the next byte of the line
+    bool open = false;
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        char c = marked[i];
+        if (!IsMarkerRangeByte(c)) {
+            ++at;
+        } else if (c == kMatchStart && !open) {
+            open = true;
+            column = at;
+        } else if (c == kMatchEnd && open) {
+            length = at - column;
+            return HighlightFound::Complete;
+        } else if (c == kLineByteEscape && i + 1 < marked.size() && marked[i + 1] >= '1' && marked[i + 1] <= '4') {
+            ++at;
+            ++i;
+        }
+    }
+    return open ? HighlightFound::Unclosed : HighlightFound::None;
+}

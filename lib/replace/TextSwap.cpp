@@ -1,0 +1,587 @@
+#include "replace/TextSwap.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "common/ErrorReport.h"
+#include "text/LineIO.h"
+#include "output/MarkedText.h"
+#include "platform/FileRewrite.h"
+#include "platform/RewriteBatch.h"
+
+namespace {
+
+std::string BaseName(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Beside(const std::string& path, const char* name)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
+}
+
+void EncodeNarrow(std::string& out, const char* bytes, std::size_t size, TextFormat format)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] == '\n' && !(format & tf::Unix))
+            out += '\r';
+        out += bytes[i];
+    }
+}
+
+void EncodeWide(std::string& out, const char* bytes, std::size_t size, TextFormat format)
+{
+    bool bigEndian = format & tf::BigEndian;
+    auto put = [&](char c) {
+        if (bigEndian)
+            out += '\0';
+        out += c;
+        if (!bigEndian)
+            out += '\0';
+    };
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] == '\n' && !(format & tf::Unix))
+            put('\r');
+        put(bytes[i]);
+    }
+}
+
+// Whether the file system holding the open file `fd` (or `file`) is mounted read-only.
+bool OnReadOnlyVolume(const std::string& file, int fd)
+{
+    struct statvfs volume {};
+    int result = fd >= 0 ? fstatvfs(fd, &volume) : statvfs(file.c_str(), &volume);
+    return result == 0 && (volume.f_flag & ST_RDONLY);
+}
+
+}  // namespace
+
+// The write-access test on the file's status, answered as the directory enumeration answers
+// it: a file whose mode grants nobody write permission counts as read-only for the superuser
+// too; the superuser and the owner are answered by the owner's write bit (access lists never
+// narrow the owner's rights) and by whether the file system is mounted read-only, asked once
+// per file system and run; anyone else asks the system, which knows the groups and access lists.
+bool TTextSwap::MayWrite(const std::string& file, const struct stat& info)
+{
+    if ((info.st_mode & 0222) == 0)
+        return false;
+    static const uid_t user = geteuid();
+    if (user != 0 && info.st_uid != user)
+        return access(file.c_str(), W_OK) == 0;
+    if (user != 0 && !(info.st_mode & S_IWUSR))
+        return false;
+    auto known = readOnlyVolumes.find(info.st_dev);
+    if (known == readOnlyVolumes.end())
+        known = readOnlyVolumes.emplace(info.st_dev, OnReadOnlyVolume(file, fd)).first;
+    return !known->second;
+}
+
+namespace {
+
+// Appends one byte of a line or of the replacement to marked text: the line's own bytes 1 to 4
+// are escaped, so that they are never taken for markers.
+void AppendMarkedTextByte(std::string& out, unsigned char c)
+{
+    if (IsMarkerRangeByte(static_cast<char>(c))) {
+        out += kLineByteEscape;
+        out += static_cast<char>('0' + c);
+    } else {
+        out += static_cast<char>(c);
+    }
+}
+
+}  // namespace
+
+TTextSwap::TTextSwap(const char* search, const char* replacement, const char* name, std::uint32_t initialOptions,
+                     const char* extension)
+    : TGrepTextSeek(search, name, initialOptions), outLine(kLineBufferSize + 128, '\0')
+{
+    if (extension)
+        backupExt = extension;
+    cutLongReports = false;  // a changed line is rebuilt whole
+    SetSwapText(replacement ? replacement : "");
+}
+
+TTextSwap::~TTextSwap()
+{
+    temp.reset();
+    std::free(swapText);
+}
+
+const char* TTextSwap::SetSwapText(const char* text)
+{
+    if (!text)
+        text = "";
+    std::size_t length = std::strlen(text);
+    if (length < swapCapacity) {
+        std::memmove(swapText, text, length + 1);
+    } else {
+        auto* buffer = static_cast<char*>(std::malloc(length + 1));
+        if (!buffer)
+            return nullptr;
+        std::memcpy(buffer, text, length + 1);
+        std::free(swapText);
+        swapText = buffer;
+        swapCapacity = static_cast<std::uint32_t>(length + 1);
+    }
+    swapLength = static_cast<std::uint32_t>(length);
+    rewrittenThisRun.clear();  // a new run begins
+    readOnlyVolumes.clear();
+    if (!(options & NewlinesInOutput))
+        return swapText;
+    // Backslash-n becomes a line feed; a backslash right after another backslash of the text
+    // as typed is dropped instead, so that "\\n" stays the two characters '\' and 'n'.
+    std::string typed(swapText, length);
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (typed[i] == '\\' && i + 1 < length && typed[i + 1] == 'n') {
+            if (i > 0 && typed[i - 1] == '\\')
+                continue;  // the 'n' is copied next
+            swapText[out++] = '\n';
+            ++i;
+            continue;
+        }
+        swapText[out++] = typed[i];
+    }
+    swapText[out] = '\0';
+    swapLength = static_cast<std::uint32_t>(out);
+    return swapText;
+}
+
+std::string TTextSwap::BackupName(const std::string& file) const
+{
+    return file + (backupExt[0] == '.' ? "" : ".") + backupExt;
+}
+
+bool TTextSwap::IsBackupName(const std::string& file) const
+{
+    const char* extension = backupExt[0] == '.' ? backupExt + 1 : backupExt;
+    std::size_t dot = file.rfind('.');
+    return dot != std::string::npos && file.compare(dot + 1, std::string::npos, extension) == 0;
+}
+
+int TTextSwap::ConfirmSwap(const TSeekReport&, const char*, const char*)
+{
+    return SwapReplace;
+}
+
+void TTextSwap::ReportSwap(const TSeekReport&) {}
+
+void TTextSwap::ReportFileError(unsigned code, const char* format, const char* first, const char* second)
+{
+    if (second)
+        ReportSysErrorCode(code, format, first, second);
+    else
+        ReportSysErrorCode(code, format, first);
+}
+
+std::int32_t TTextSwap::Search(const char* name, const char* text, std::uint32_t newOptions)
+{
+    const std::uint32_t given = newOptions == KeepOptions ? options : newOptions;
+    const std::string file = name ? name : (fileName ? fileName : "");
+    fileSwaps = 0;
+    countedThisFile = 0;
+    fileFailed = userAborted = false;
+    copiedUpTo = 0;
+    temp.reset();
+    tempFd = 0;
+
+    // Backups (while they are kept) and our own temporary files are never rewritten, nor is a
+    // file that this run has written already (reached again through a link).
+    // One status of the open file serves both tests (every path looked up costs a walk of it,
+    // which is most of the run's time on a large tree).
+    bool passOver = ((given & AllowRollback) && IsBackupName(file)) || BaseName(file) == kSwapTempName;
+    struct stat info;
+    const bool known = (fd >= 0 && fstat(fd, &info) == 0) || (fd < 0 && stat(file.c_str(), &info) == 0);
+    currentId = known ? std::pair{info.st_dev, info.st_ino} : std::pair<dev_t, ino_t>{};
+    if (!passOver && known)
+        passOver = rewrittenThisRun.count(currentId) > 0;
+    if (passOver) {
+        Close();
+        return 0;
+    }
+    if (!known || !MayWrite(file, info)) {
+        Close();
+        FormatBounded(outLine.data(), static_cast<int>(outLine.size()), "File \"%s\" does not have write permission",
+                      file.c_str());
+        TSeekReport message;
+        message.text = outLine.data();
+        ReportSwap(message);
+        return 0;
+    }
+    tempPath.clear();  // named when the first substitution opens it
+
+    // Every match of the file is replaced, whatever a plain search would list; the file stays
+    // open for the stretch after the last changed line.
+    constexpr std::uint32_t kRunBits = KeepOpen | FilenameOnly;
+    const std::uint32_t effective = (given | KeepOpen) & ~FilenameOnly;
+    if (newOptions == KeepOptions)
+        options = effective;
+    TGrepTextSeek::Search(file.c_str(), text, newOptions == KeepOptions ? KeepOptions : effective);
+    options = (options & ~kRunBits) | (given & kRunBits);
+
+    int result = Finish(given);
+    Close();
+    return result;
+}
+
+void TTextSwap::TakeBackCount()
+{
+    if (!userAborted)
+        totalSwaps -= countedThisFile;
+    countedThisFile = 0;
+    fileSwaps = 0;
+}
+
+// Puts the rewritten file in place, or abandons it.
+int TTextSwap::Finish(std::uint32_t given)
+{
+    if (!temp) {
+        if (fileFailed || stopRequested)
+            TakeBackCount();
+        return 0;
+    }
+    tempFd = 0;
+    if (fileSwaps == 0 || fileFailed || stopRequested || fd < 0) {
+        temp->Abandon();
+        temp.reset();
+        TakeBackCount();
+        return 0;
+    }
+    // The rest of the original after the last changed line.
+    if (int error = temp->CopyFrom(fd, copiedUpTo, UINT64_MAX / 2)) {
+        ReportCopyFailure(error);
+        temp.reset();
+        TakeBackCount();
+        return 0;
+    }
+    const std::string file = fileName;
+    const std::string backup = BackupName(file);
+    if (temp->Unnamed())
+        return HoldForCommit(given, backup);
+    if (int error = temp->Commit(backup)) {
+        ReportCommitFailure(temp->FailedStep(), error, file, backup, tempPath);
+        temp.reset();
+        TakeBackCount();
+        return 0;
+    }
+    struct stat info;
+    if (stat(temp->Target().c_str(), &info) == 0)
+        rewrittenThisRun.insert({info.st_dev, info.st_ino});
+    temp.reset();
+    if (!(given & AllowRollback))
+        unlink(backup.c_str());
+    return fileSwaps;
+}
+
+// A failed copy into the temporary file: the original could not be read, or the copy not written.
+void TTextSwap::ReportCopyFailure(int error)
+{
+    if (temp->FailedStep() == RewriteStep::Read)
+        ReportFileError(static_cast<unsigned>(error), "Could not read \"%s\"; it has not been changed", fileName);
+    else
+        ReportFileError(static_cast<unsigned>(error), "%s", LineWriterFailure(format));
+}
+
+void TTextSwap::ReportCommitFailure(RewriteStep step, int error, const std::string& file, const std::string& backup,
+                                    const std::string& temporary)
+{
+    auto code = static_cast<unsigned>(error);
+    switch (step) {
+    case RewriteStep::Create:
+    case RewriteStep::Write:
+    case RewriteStep::Read:
+        ReportFileError(code, "%s", LineWriterFailure(format));
+        break;
+    case RewriteStep::Sync:
+    case RewriteStep::Close:
+        ReportFileError(code, "Could not %s the temporary output file \"%s\"", "close", temporary.c_str());
+        break;
+    case RewriteStep::Backup:
+        ReportFileError(code, "Could not create a backup of the file \"%s\".  Tried to create backup file \"%s\"",
+                        file.c_str(), backup.c_str());
+        break;
+    case RewriteStep::Rename:
+        ReportFileError(code,
+                        "Could not rename the temporary file \"%s\" containing the text substitutions to the "
+                        "original filename \"%s\"",
+                        temporary.c_str(), file.c_str());
+        break;
+    }
+}
+
+// Hands the finished rewrite of the current file to the batch; it is put in place with the
+// others when the batch is full or the run ends. Until then the file counts as rewritten.
+int TTextSwap::HoldForCommit(std::uint32_t given, const std::string& backup)
+{
+    if (!batch)
+        batch = std::make_unique<RewriteBatch>();
+    if (int error = batch->Add(temp, backup, (given & AllowRollback) != 0)) {
+        ReportCommitFailure(temp->FailedStep(), error, fileName, backup, tempPath);
+        temp.reset();
+        TakeBackCount();
+        return 0;
+    }
+    pending.push_back({fileName, backup, tempPath, fileSwaps});
+    // Reached again through a link before the commit, the file is still the original.
+    rewrittenThisRun.insert(currentId);
+    const std::int32_t swaps = fileSwaps;
+    if (batch->Full())
+        CommitPending();
+    return swaps;
+}
+
+void TTextSwap::CommitPending()
+{
+    if (!batch || batch->Empty())
+        return;
+    batch->Commit([this](std::size_t index, const FileRewrite& rewrite, int error) {
+        const PendingFile& file = pending[index];
+        if (error) {
+            ReportCommitFailure(rewrite.FailedStep(), error, file.file, file.backup, file.temporary);
+            totalSwaps -= file.swaps;
+            return;
+        }
+        struct stat info;
+        if (stat(rewrite.Target().c_str(), &info) == 0)
+            rewrittenThisRun.insert({info.st_dev, info.st_ino});
+    });
+    pending.clear();
+}
+
+unsigned char TTextSwap::Low(std::size_t unit) const
+{
+    if (!(format & tf::Unicode))
+        return static_cast<unsigned char>(lineBytes[unit]);
+    return static_cast<unsigned char>(lineBytes[2 * unit + ((format & tf::BigEndian) ? 1 : 0)]);
+}
+
+bool TTextSwap::ReadLineBytes(const LineSpan& span)
+{
+    lineBytes.resize(span.size);
+    std::size_t done = 0;
+    while (done < span.size) {
+        ssize_t n = pread(fd, lineBytes.data() + done, span.size - done, static_cast<off_t>(span.offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            ReportFileError(0, "Could not read \"%s\"; it has not been changed", fileName);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+TTextSwap::Refusal TTextSwap::CheckLine(std::size_t length, bool cut) const
+{
+    if (cut)
+        return Refusal::Cut;
+    const bool wide = format & tf::Unicode;
+    const std::size_t highIndex = (format & tf::BigEndian) ? 0 : 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (wide && lineBytes[2 * i + highIndex] != 0)
+            return Refusal::Wide;
+        if (Low(i) == 0)
+            return Refusal::Nul;
+    }
+    return Refusal::None;
+}
+
+void TTextSwap::RefuseFile(Refusal why, int lineNo)
+{
+    const char* reason = why == Refusal::Cut   ? "is longer than 8191 characters"
+                         : why == Refusal::Nul ? "holds a NUL byte"
+                                               : "holds a character above 0xFF";
+    FormatBounded(outLine.data(), static_cast<int>(outLine.size()),
+                  "File \"%s\" has not been changed: line %d %s and could not be written back unchanged",
+                  fileName ? fileName : "", lineNo, reason);
+    TSeekReport message;
+    message.text = outLine.data();
+    ReportSwap(message);
+    fileFailed = true;
+}
+
+// The line's own bytes from unit `from` to `to` as marked text.
+void TTextSwap::AppendShown(std::string& out, std::size_t from, std::size_t to) const
+{
+    for (std::size_t i = from; i < to; ++i)
+        AppendMarkedTextByte(out, Low(i));
+}
+
+// Builds the new line as shown into outLine: the matches before `upTo` as decided (replaced
+// ones marked when `markAll`), then, when `upTo` is a match, its replacement marked and the rest
+// of the line unmarked. Returns where the marked replacement of match `upTo` begins.
+std::size_t TTextSwap::BuildShownNew(const std::vector<char>& replaced, std::size_t upTo, bool markAll)
+{
+    std::string shown;
+    std::size_t at = 0;
+    std::size_t previous = 0;
+    auto appendSwap = [&](bool marked) {
+        if (marked)
+            shown += kMatchStart;
+        for (std::uint32_t i = 0; i < swapLength; ++i)
+            AppendMarkedTextByte(shown, static_cast<unsigned char>(swapText[i]));
+        if (marked)
+            shown += kMatchEnd;
+    };
+    for (std::size_t k = 0; k < matchRanges.size() && k <= upTo; ++k) {
+        AppendShown(shown, previous, matchRanges[k].start);
+        if (k == upTo) {
+            at = shown.size();
+            appendSwap(true);
+        } else if (replaced[k]) {
+            appendSwap(markAll);
+        } else {
+            AppendShown(shown, matchRanges[k].start, matchRanges[k].end);
+        }
+        previous = matchRanges[k].end;
+    }
+    AppendShown(shown, previous, LastLineLength());
+    if (outLine.size() < shown.size() + 1)
+        outLine.resize(shown.size() + 1);
+    std::memcpy(outLine.data(), shown.data(), shown.size());
+    outLine[shown.size()] = '\0';
+    return at;
+}
+
+bool TTextSwap::OpenTemporaryFile()
+{
+    temp = std::make_unique<FileRewrite>(fileName);
+    // Asked about each substitution, the user sees each file done before the next; else the
+    // rewrites are committed together.
+    const int error = (options & ConfirmEach) ? temp->Open(kSwapTempName) : temp->OpenUnnamed(kSwapTempName);
+    if (error) {
+        tempPath = Beside(temp->Target(), kSwapTempName);
+        ReportFileError(static_cast<unsigned>(error), "Could not %s the temporary output file \"%s\"", "open",
+                        tempPath.c_str());
+        temp.reset();
+        return false;
+    }
+    tempPath = temp->TempPath();
+    writeLine = (format & tf::Unicode) ? EncodeWide : EncodeNarrow;
+    encodedSwap.clear();
+    writeLine(encodedSwap, swapText, swapLength, format);
+    return true;
+}
+
+// Writes the stretch of the original before the line, then the line with its substitutions.
+bool TTextSwap::WriteChangedLine(const LineSpan& span, const std::vector<char>& replaced)
+{
+    if (!temp && !OpenTemporaryFile())
+        return false;
+    tempFd = temp->Descriptor();
+    std::uint64_t copied = 0;
+    int error = temp->CopyFrom(fd, copiedUpTo, span.offset - copiedUpTo, &copied);
+    if (!error && copied != span.offset - copiedUpTo) {
+        ReportFileError(EIO, "Could not read \"%s\"; it has not been changed", fileName);
+        return false;
+    }
+    const std::size_t width = (format & tf::Unicode) ? 2 : 1;
+    newBytes.clear();
+    std::size_t previous = 0;
+    for (std::size_t k = 0; k < matchRanges.size(); ++k) {
+        newBytes.append(lineBytes, previous * width, (matchRanges[k].start - previous) * width);
+        if (replaced[k])
+            newBytes += encodedSwap;
+        else
+            newBytes.append(lineBytes, matchRanges[k].start * width,
+                            (matchRanges[k].end - matchRanges[k].start) * width);
+        previous = matchRanges[k].end;
+    }
+    newBytes.append(lineBytes, previous * width, std::string::npos);  // the rest and the line's own end
+    if (!error)
+        error = temp->Write(newBytes);
+    if (error) {
+        ReportCopyFailure(error);
+        return false;
+    }
+    copiedUpTo = span.offset + span.size;
+    return true;
+}
+
+bool TTextSwap::ReportLine(const TSeekReport& report)
+{
+    if (report.lineNo == 0) {  // a message about the file
+        ReportSwap(report);
+        return true;
+    }
+    if (report.matchCount == 0)
+        return true;  // lines without a change are copied from the file as they stand
+    if (fileFailed)
+        return false;
+    const LineSpan span = LastLineSpan();
+    const std::size_t length = LastLineLength();
+    if (matchRanges.size() != static_cast<std::size_t>(report.matchCount) || !ReadLineBytes(span)) {
+        fileFailed = true;
+        return false;
+    }
+    Refusal refusal = CheckLine(length, LastLineWasCut() || span.continuesCut);
+    if (refusal != Refusal::None) {
+        RefuseFile(refusal, report.lineNo);
+        return false;
+    }
+
+    // The line as shown, every match marked.
+    shownText.clear();
+    shownStarts.clear();
+    std::size_t previous = 0;
+    for (const MatchRange& range : matchRanges) {
+        AppendShown(shownText, previous, range.start);
+        shownStarts.push_back(shownText.size());
+        shownText += kMatchStart;
+        AppendShown(shownText, range.start, range.end);
+        shownText += kMatchEnd;
+        previous = range.end;
+    }
+    AppendShown(shownText, previous, length);
+
+    TSeekReport shown = report;
+    shown.text = shownText.c_str();
+    shown.newText = outLine.data();
+    shown.truncated = false;
+    const bool marked = options & (ConfirmEach | ListSwaps);
+    std::vector<char> replaced(matchRanges.size(), 1);
+    for (std::size_t k = 0; k < matchRanges.size(); ++k) {
+        if (!(options & ConfirmEach))
+            continue;
+        std::size_t at = BuildShownNew(replaced, k, marked);
+        int answer = ConfirmSwap(shown, shownText.c_str() + shownStarts[k], outLine.data() + at);
+        if (answer == SwapSkip) {
+            replaced[k] = 0;
+            --shown.matchCount;
+        } else if (answer == SwapContinue) {
+            options &= ~ConfirmEach;
+        } else if (answer != SwapReplace) {
+            userAborted = true;
+            fileFailed = true;
+            fileSwaps = 0;
+            return false;
+        }
+    }
+    totalSwaps += shown.matchCount;
+    fileSwaps += shown.matchCount;
+    countedThisFile += shown.matchCount;
+    if (shown.matchCount == 0)
+        return true;
+    if (marked) {
+        BuildShownNew(replaced, matchRanges.size(), true);
+        ReportSwap(shown);
+        ShowProgress(0);
+    }
+    if (!WriteChangedLine(span, replaced)) {
+        fileFailed = true;
+        return false;
+    }
+    return true;
+}

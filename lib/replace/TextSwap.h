@@ -1,0 +1,145 @@
+#pragma once
+// TTextSwap replaces the search expression by a replacement text in the files of a search run.
+// It is a text seek: the run hands it each file (format and open descriptor set), it finds the
+// matching lines, builds each of them anew and puts the rewritten file in place of the original,
+// keeping the original as a backup while it does so (and afterwards, when rollback is allowed).
+//
+// A rewritten file differs from the original only in the substitutions: every line without one
+// is copied byte for byte from the original, a changed line keeps its own line end, and a line
+// break that the replacement inserts takes the line end of the file's format. A line with a
+// substitution that cannot be written back exactly (a 16-bit character above 0xFF, a NUL byte,
+// a line longer than the reader's limit) leaves the whole file unchanged, with an error entry.
+//
+// Nothing is written for a file without a substitution: the temporary file is created when the
+// first changed line is known, the stretch before it is copied from the original, and so on.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+#include "search/GrepTextSeek.h"
+#include "text/LineIO.h"
+
+class FileRewrite;
+class RewriteBatch;
+enum class RewriteStep;
+
+// Bits added to the SeekOption bits in the same options word.
+enum SwapOption : std::uint32_t {
+    ConfirmEach = 0x80,       // ask (ConfirmSwap) before each substitution
+    NewlinesInOutput = 0x100, // backslash and 'n' in the replacement stand for a line break
+    ListSwaps = 0x200,        // report each changed line with its replacements marked (ReportSwap)
+    AllowRollback = 0x400,    // keep each file's backup after the file has been rewritten
+};
+
+// The user's answer to a confirmation. Any other value acts as SwapAbort.
+enum SwapAnswer : int {
+    SwapReplace = 1,   // make this substitution
+    SwapSkip = 2,      // leave this match as it is
+    SwapContinue = 3,  // make this and all later substitutions of the run without asking
+    SwapAbort = 4,     // abandon the current file
+};
+
+// The temporary file of every rewrite, in the folder of the file rewritten.
+inline constexpr char kSwapTempName[] = "_MB__vv_._0_";
+inline constexpr char kDefaultBackupExt[] = "SiftonBak";
+
+class TTextSwap : public TGrepTextSeek {
+public:
+    // Writes one 8-bit line piece in the current file's encoding.
+    using LineEncoder = void (*)(std::string& out, const char* bytes, std::size_t size, TextFormat format);
+
+    TTextSwap(const char* searchString = nullptr, const char* swapText = nullptr, const char* fileName = nullptr,
+              std::uint32_t options = 0, const char* backupExt = nullptr);
+    ~TTextSwap() override;
+
+    bool ReportLine(const TSeekReport& report) override;
+    // Rewrites one file. Returns the substitutions made when the file was rewritten, else 0.
+    std::int32_t Search(const char* fileName, const char* searchString, std::uint32_t options) override;
+    // `matchInText` points at the match's start marker in the report's text, `matchInNew` at
+    // the replacement's start marker in outLine (the report's newText). Returns a SwapAnswer.
+    virtual int ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew);
+    // Every changed line (matchCount > 0, text and newText marked), and messages about a file
+    // (text only, lineNo 0).
+    virtual void ReportSwap(const TSeekReport& report);
+
+    // Puts the files whose rewrites wait for a common commit in place (reporting each failure
+    // as a file's own), at the latest when the run ends.
+    void CommitPending();
+    void EndOfRun() override { CommitPending(); }
+
+    // Stores the replacement text (converting "\n" with NewlinesInOutput). Returns it, or null
+    // when no memory could be had. The owner calls it before each run, after setting options.
+    const char* SetSwapText(const char* text);
+
+    // Deletes (commit) or puts back (restore) every backup under the ';'-separated start
+    // paths, in sub-directories too with `recurse`. Our own stale temporary files found there
+    // are removed as well.
+    void SettleBackups(const char* startPaths, bool commit, bool recurse);
+
+    // The backup name of a file: the name, '.' unless backupExt begins with one, backupExt.
+    std::string BackupName(const std::string& file) const;
+    bool IsBackupName(const std::string& file) const;
+
+    std::string tempPath;             // the temporary file of the current file
+    int tempFd = 0;                   // its descriptor; 0 when none is open
+    std::int32_t fileSwaps = 0;       // substitutions written to the current file
+    std::int32_t totalSwaps = 0;      // substitutions in the run; the owner sets it to 0
+    std::vector<char> outLine;        // the rewritten line as shown: replacements marked
+    char* swapText = nullptr;         // the replacement text as stored
+    std::uint32_t swapCapacity = 0;
+    std::uint32_t swapLength = 0;
+    const char* backupExt = kDefaultBackupExt;
+    LineEncoder writeLine = nullptr;  // the current file's encoding
+
+private:
+    enum class Refusal { None, Cut, Nul, Wide };
+
+    int Finish(std::uint32_t given);
+    bool ReadLineBytes(const LineSpan& span);
+    Refusal CheckLine(std::size_t length, bool cut) const;
+    void RefuseFile(Refusal why, int lineNo);
+    void TakeBackCount();
+    unsigned char Low(std::size_t unit) const;
+    void AppendShown(std::string& out, std::size_t from, std::size_t to) const;
+    std::size_t BuildShownNew(const std::vector<char>& replaced, std::size_t upTo, bool markAll);
+    bool WriteChangedLine(const LineSpan& span, const std::vector<char>& replaced);
+    bool OpenTemporaryFile();
+    bool MayWrite(const std::string& file, const struct stat& info);
+    void ReportFileError(unsigned code, const char* format, const char* first, const char* second = nullptr);
+    void ReportCopyFailure(int error);
+    void ReportCommitFailure(RewriteStep step, int error, const std::string& file, const std::string& backup,
+                             const std::string& temporary);
+    int HoldForCommit(std::uint32_t given, const std::string& backup);
+
+    // A rewrite held for a common commit.
+    struct PendingFile {
+        std::string file;
+        std::string backup;
+        std::string temporary;
+        std::int32_t swaps;
+    };
+
+    std::unique_ptr<FileRewrite> temp;  // opened at the first changed line of a file
+    // Without confirmation, finished rewrites wait here to be committed together.
+    std::unique_ptr<RewriteBatch> batch;
+    std::vector<PendingFile> pending;   // in the order of the batch
+    std::pair<dev_t, ino_t> currentId{};  // the current file's device and inode
+    std::uint64_t copiedUpTo = 0;       // the original's bytes up to here are in the temporary file
+    std::int32_t countedThisFile = 0;   // added to totalSwaps for the current file
+    bool fileFailed = false;            // the current file is abandoned
+    bool userAborted = false;
+    std::string lineBytes;              // the current changed line as it stands in the file
+    std::string newBytes;               // and as it will stand
+    std::string shownText;              // the line with its matches marked, as shown
+    std::vector<std::size_t> shownStarts;  // where each match's start marker is in shownText
+    std::string encodedSwap;            // the replacement in the current file's encoding
+    std::set<std::pair<dev_t, ino_t>> rewrittenThisRun;  // files this run has written
+    std::map<dev_t, bool> readOnlyVolumes;  // file systems of this run: mounted read-only?
+};

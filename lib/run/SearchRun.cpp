@@ -1,0 +1,298 @@
+#include "run/SearchRun.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/ErrorReport.h"
+#include "text/TextFormat.h"
+#include "platform/MessagePresenter.h"
+#include "platform/SysIO.h"
+
+namespace {
+
+// Room for a message of 8191 characters, its kind byte and its terminator.
+constexpr std::size_t kWorkBufferSize = 8320;
+constexpr int kMessageRoom = 8191;
+
+const char kAbortLine[] = "*********** USER ABORTED SEARCH ! ***********";
+
+// Opens `path` for reading into `fd`. True when it is something other than a regular file (a
+// device, a fifo, a socket), which is never read without its format check: the file is then
+// closed again and `fd` is -1.
+bool OpensAsOtherThanFile(const char* path, int& fd)
+{
+    fd = OpenForReading(path);
+    struct stat status {};
+    bool known = fd >= 0 ? fstat(fd, &status) == 0 : stat(path, &status) == 0;  // a socket does not open
+    if (!known || S_ISREG(status.st_mode))
+        return false;
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+    return true;
+}
+
+}  // namespace
+
+bool TSearchRun::searchRunning = false;
+
+void TSearchHost::ShowNoFileSpec(const char* message)
+{
+    PresentMessage(message, "Sifton", MB_OK | MB_ICONQUESTION);
+}
+
+TSearchRun::TSearchRun(TOutputSink& outputSink, TSearchHost& searchHost)
+    : sink(outputSink), host(searchHost), fileFinder(MemberFindCallback<&TSearchRun::OnFileFound>, this),
+      pathTokens(';', 0, false, 0, nullptr, true), workBuffer(kWorkBufferSize, '\0')
+{
+}
+
+void TSearchRun::AddLine(const char* text, EntryKind kind)
+{
+    entryText.assign(1, kind);
+    entryText += text;
+    sink.AddEntry(entryText, nullptr);
+}
+
+void TSearchRun::Dispatch(TSearchHost::DispatchPoint point)
+{
+    sink.PublishEntries();
+    host.DispatchPending(point);
+}
+
+void TSearchRun::RequestStop()
+{
+    host.SetStatusText("");
+    fileFinder.aborted = true;
+    if (currentSeek)
+        currentSeek->stopRequested = true;
+}
+
+RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, std::uint32_t extraOptions,
+                                 bool uniqueNames)
+{
+    if (searchRunning) {
+        RequestStop();
+        return RunOutcome::StopRequested;
+    }
+    searchRunning = true;
+    sink.ClearEntries();
+    Dispatch(TSearchHost::DispatchPoint::ListCleared);
+    host.ShowStopControl(true);
+
+    runOptions = request.options;
+    seek.totalMatches = 0;
+    seek.filesMatched = 0;
+    seek.fileList.clear();
+    fileFinder.count = 0;
+    fileFinder.unreadable = 0;
+    unreadable = 0;
+    fileFinder.uniqueNames = uniqueNames;
+    maxLineNo = 0;
+
+    // The options first: how the string is prepared depends on them.
+    seek.options = extraOptions | (request.options & kSeekOptionMask);
+    if (!seek.SetSearchString(request.searchText.c_str())) {
+        host.FocusSearchString();
+        return End(seek, RunOutcome::SearchTextRefused);
+    }
+    if (request.startDirs.empty())
+        request.startDirs = ".";
+    host.EnableSearchControls(false);
+
+    fileFinder.options = ((request.options & SubDirs) ? Recurse : ReportNoMatch) | IncludeHidden;
+    fileFinder.SetFileSpecs(request.fileSpecs.c_str(), true);
+
+    currentSeek = &seek;
+    pathTokens.SetSource(request.startDirs.c_str());
+    while (char* token = pathTokens.getToken(-1, nullptr, 0)) {
+        if (!*token)
+            continue;
+        if (!fileFinder.SetStartPath(token)) {
+            ++unreadable;
+            continue;
+        }
+        if (fileFinder.Find(nullptr, nullptr, nullptr, nullptr, KeepOptions, 0) == -1) {
+            std::snprintf(workBuffer.data(), workBuffer.size(),
+                          "No %s was specified. Click the Help button to see the relevant Help page. This will show "
+                          "you the best way to specify directories and file specs",
+                          "file spec");
+            host.ShowNoFileSpec(workBuffer.data());
+            host.FocusFileSpec();
+            return End(seek, RunOutcome::NoFileSpec);
+        }
+        if (fileFinder.aborted) {
+            host.SetStatusText(kAbortLine);
+            AddLine(kAbortLine, ekNotice);
+            return End(seek, RunOutcome::Aborted);
+        }
+    }
+    return End(seek, RunOutcome::Completed);
+}
+
+RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
+{
+    seek.EndOfRun();
+    unreadable += fileFinder.unreadable;
+    fileFinder.unreadable = 0;
+    host.ShowStopControl(false);
+    searchRunning = false;
+    if (!sink.Empty())
+        AddLine("", ekNotice);
+    workBuffer[0] = ekNotice;
+    seek.FormatSummary(workBuffer.data() + 1, fileFinder.count);
+    sink.AddEntry(workBuffer.data(), nullptr);
+    sink.PublishEntries();
+    host.SetStatusText(workBuffer.data() + 1);
+    sink.ScrollToEnd();
+    if (host.ReplaceWindowShowing())
+        host.HideReplaceWindow();
+    host.EnableSearchControls(true);
+    host.RunEnded(maxLineNo);
+    return outcome;
+}
+
+void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
+{
+    if (!result->found) {
+        AddLine(result->path, ekError);
+        Dispatch(TSearchHost::DispatchPoint::AfterFile);
+        return;
+    }
+    ShowSearchProgress(0);
+    TextFormat format;
+    int fd = -1;
+    char* message = workBuffer.data() + 1;
+    message[0] = '\0';
+    if ((runOptions & AsciiOnly) && !host.ReplaceWindowShowing() && !OpensAsOtherThanFile(result->path, fd)) {
+        // The seek reads the file from its start; it opens the file itself when it could not be
+        // opened here, and reports why not.
+        format = tf::Ascii;
+        probe.size = -1;
+    } else {
+        format = OpenAndAscertainFormat(result->path, message, kMessageRoom, &fd, 0, &probe);
+    }
+
+    if ((format & tf::Unsearchable) || static_cast<std::int16_t>(format) <= 0) {
+        if (fd >= 0)
+            close(fd);
+        if (format != tf::ZeroLength) {
+            // The format check answers a file it could not open with format 0 and one it could
+            // not read with Invalid, each with a message; other formats are files that are not text.
+            if (message[0] && (format == 0 || (format & tf::Invalid)))
+                ++unreadable;
+            if (message[0]) {
+                workBuffer[0] = ekError;
+                sink.AddEntry(workBuffer.data(), nullptr);
+            } else {
+                char description[kFormatTextSize];
+                entryText.assign(1, ekError);
+                entryText += result->path;
+                entryText += " is ";
+                entryText += DescribeFormat(format, description);
+                sink.AddEntry(entryText, nullptr);
+            }
+        }
+    } else {
+        currentSeek->format = format;
+        currentSeek->fd = fd;
+        currentSeek->probe = fd >= 0 ? &probe : nullptr;
+        if (currentSeek->Search(result->path, nullptr, KeepOptions) < 0)
+            ++unreadable;
+    }
+    if (!sink.KeepsFileReferences())
+        currentSeek->fileList.clear();
+    Dispatch(TSearchHost::DispatchPoint::AfterFile);
+}
+
+const std::string& TSearchRun::LocationText()
+{
+    locationText.assign(1, ekLocation);
+    const char* name = currentSeek ? currentSeek->fileName : nullptr;
+    if (!name || !*name) {
+        locationText += "<UNKNOWN FILE NAME>";
+        return locationText;
+    }
+    locationText += name;
+    if (currentSeek->format != tf::Ascii) {
+        char description[kFormatTextSize];
+        locationText += " (";
+        locationText += DescribeFormat(currentSeek->format, description);
+        locationText += ")";
+    }
+    return locationText;
+}
+
+void TSearchRun::AddMatchLines(const TSeekReport& report)
+{
+    if (report.lineNo == 0 || report.matchCount == 0) {
+        AddLine(report.text ? report.text : "", ekError);
+        ShowSearchProgress(0);
+        return;
+    }
+    TSFListData data;
+    data.lineNo = report.lineNo;
+    data.fileIndex = report.fileIndex;
+    data.format = currentSeek->format;
+    if (report.matchLineNo == 1) {
+        if (runOptions & FilenameOnly) {
+            sink.AddEntry(LocationText(), &data);
+            return;
+        }
+        sink.AddEntry(LocationText(), nullptr);
+    }
+    if (report.lineNo > maxLineNo)
+        maxLineNo = report.lineNo;
+    entryText.assign(1, ekMatch);
+    if (report.text)
+        entryText += report.text;
+    if (report.truncated) {
+        char note[64];
+        // The note names the size of the line buffer the cut line did not fit into.
+        std::snprintf(note, sizeof note, " <<----LINE TRUNCATED AT OFFSET %d", kLineBufferSize);
+        entryText += note;
+    }
+    sink.AddEntry(entryText, &data);
+    if (report.newText) {
+        entryText.assign(1, ekReplacement);
+        entryText += report.newText;
+        sink.AddEntry(entryText, &data);
+    }
+    ShowSearchProgress(report.lineNo);
+}
+
+void TSearchRun::ShowSearchProgress(int lineCount)
+{
+    if (!host.ShowsProgress())
+        return;
+    int n = std::snprintf(workBuffer.data(), workBuffer.size(), "%d match(es) so far. Searching %s",
+                          currentSeek ? currentSeek->totalMatches : 0, fileFinder.workPath.c_str());
+    if (lineCount > 0 && n >= 0 && static_cast<std::size_t>(n) < workBuffer.size())
+        std::snprintf(workBuffer.data() + n, workBuffer.size() - n, " (line %d)", lineCount);
+    host.SetStatusText(workBuffer.data());
+}
+
+bool TSFTextSeek::ReportLine(const TSeekReport& report)
+{
+    run.AddMatchLines(report);
+    return true;
+}
+
+int TSFTextSeek::FormatSummary(char* buffer, int filesSearched)
+{
+    return std::snprintf(buffer, kMessageSize, "----%d match(es) found in %d file(s). %d file(s) searched----",
+                         totalMatches, filesMatched, filesSearched);
+}
+
+bool TSFTextSeek::ProgressFollowed() const
+{
+    return run.host.FollowsProgress();
+}
+
+void TSFTextSeek::ShowProgress(int lineCount)
+{
+    run.ShowSearchProgress(lineCount);
+    run.Dispatch(TSearchHost::DispatchPoint::Progress);
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The search run: from a search text, file specs and start paths to the entries of the output
+// list. It splits the start list, walks each entry with the file finder, checks every file's
+// format, hands text files to a text seek and turns what the seek reports into entries. It knows
+// nothing of windows: entries go to an output sink, and everything a window does around a run
+// (status text, letting pending messages through, enabling controls) goes to a host.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "walk/FileFind.h"
+#include "search/GrepTextSeek.h"
+#include "output/OutputEntry.h"
+#include "run/SearchOptions.h"
+#include "walk/Token.h"
+
+// Where the entries go: the main window's output list, or standard output. Entries arrive one by
+// one and are shown in batches: the run calls PublishEntries before every point where it lets
+// pending messages through and at its end, so that a view is told once per batch.
+class TOutputSink {
+public:
+    virtual ~TOutputSink() = default;
+    virtual void ClearEntries() = 0;
+    // Stores one entry. `text` begins with its kind byte; `data` (null for entries without line
+    // data) and `text` are valid only during the call.
+    virtual void AddEntry(std::string_view text, const TSFListData* data) = 0;
+    // The entries stored since the last call become visible together.
+    virtual void PublishEntries() {}
+    virtual bool Empty() const = 0;
+    virtual void ScrollToEnd() {}
+    // Whether entries refer back to the seek's file list after the file that added them. A sink
+    // that writes entries out and forgets them lets the run keep that list short.
+    virtual bool KeepsFileReferences() const { return true; }
+};
+
+// What the window around a run does. Every operation may be left as it is.
+class TSearchHost {
+public:
+    enum class DispatchPoint { ListCleared, AfterFile, Progress };
+
+    virtual ~TSearchHost() = default;
+    virtual bool ShowsProgress() const { return false; }
+    // Whether a run pauses every 256 lines of a file to show its progress and let pending events
+    // (a stop request) through. A host that does neither lets the lines that cannot hold a match
+    // be passed over in far larger steps.
+    virtual bool FollowsProgress() const { return true; }
+    virtual void SetStatusText(const char* /*text*/) {}
+    virtual void DispatchPending(DispatchPoint /*point*/) {}
+    // The starting control shows the stop picture (true) or its normal one again (false).
+    virtual void ShowStopControl(bool /*running*/) {}
+    virtual void EnableSearchControls(bool /*enable*/) {}
+    virtual void FocusSearchString() {}
+    virtual void FocusFileSpec() {}
+    // Tells the user that no file spec was given (a box with OK and Help in the window).
+    virtual void ShowNoFileSpec(const char* message);
+    virtual bool ReplaceWindowShowing() const { return false; }
+    virtual void HideReplaceWindow() {}
+    // The run has ended; the largest line number listed sizes the number column.
+    virtual void RunEnded(int /*maxLineNo*/) {}
+};
+
+struct TSearchRequest {
+    std::string searchText;
+    std::string fileSpecs;
+    std::string startDirs;   // ';'-separated; empty means "."
+    std::uint32_t options = 0;  // SearchOptions bits
+};
+
+enum class RunOutcome {
+    Completed,         // every start entry was walked
+    Aborted,           // the user stopped the run
+    SearchTextRefused, // empty search text, or a regular expression that does not compile
+    NoFileSpec,        // the file spec list was empty
+    OutOfMemory,
+    StopRequested,     // this call was the stop request of a run already going on
+};
+
+class TSearchRun {
+public:
+    TSearchRun(TOutputSink& sink, TSearchHost& host);
+    TSearchRun(const TSearchRun&) = delete;
+    TSearchRun& operator=(const TSearchRun&) = delete;
+
+    // Starts a run with `seek`, or, while one is going on, asks it to stop.
+    RunOutcome RunSearch(TSearchRequest& request, TGrepTextSeek& seek, std::uint32_t extraOptions, bool uniqueNames);
+    void RequestStop();
+
+    // The entries for one report of the text seek.
+    void AddMatchLines(const TSeekReport& report);
+    // The location line of currentSeek's current file, kind byte first.
+    const std::string& LocationText();
+    void ShowSearchProgress(int lineCount);
+    // Publishes the entries stored so far and lets the host dispatch pending messages.
+    void Dispatch(TSearchHost::DispatchPoint point);
+
+    TOutputSink& sink;
+    TSearchHost& host;
+    TGrepTextSeek* currentSeek = nullptr;
+    TFileFind fileFinder;
+    TToken pathTokens;
+    std::vector<char> workBuffer;  // messages of up to 8191 characters after a kind byte
+    std::int32_t maxLineNo = 0;
+    std::int32_t unreadable = 0;   // start paths, files and directories of the run that could not be read or searched
+    std::uint32_t runOptions = 0;  // SearchOptions of the current or last run
+
+    // True from the start of a run until its last steps begin; one per process.
+    static bool searchRunning;
+
+private:
+    void OnFileFound(TFindResult* result, std::intptr_t extra);
+    void AddLine(const char* text, EntryKind kind);
+    RunOutcome End(TGrepTextSeek& seek, RunOutcome outcome);
+
+    FormatProbe probe;         // the first bytes of the file being searched
+    std::string entryText;     // the entry being built
+    std::string locationText;
+};
+
+// The main window's text seek: every report becomes entries of the run's output.
+class TSFTextSeek : public TGrepTextSeek {
+public:
+    explicit TSFTextSeek(TSearchRun& run) : run(run) {}
+    bool ReportLine(const TSeekReport& report) override;
+    int FormatSummary(char* buffer, int filesSearched) override;
+    void ShowProgress(int lineCount) override;
+    bool ProgressFollowed() const override;
+
+private:
+    TSearchRun& run;
+};

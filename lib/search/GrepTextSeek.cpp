@@ -1,0 +1,697 @@
+#include "search/GrepTextSeek.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <emmintrin.h>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+#include "common/ErrorReport.h"
+#include "text/LineIO.h"
+#include "search/RegexLiterals.h"
+#include "search/RegexPattern.h"
+#include "platform/CharTable.h"
+#include "platform/SysIO.h"
+
+namespace {
+
+// The work buffer holds a line of the longest length plus room for 50 marker pairs; it grows
+// when a line has more matches than that.
+constexpr std::size_t kLineBufferBytes = kLineBufferSize + 100;
+
+// Lines passed over at most in one step when nobody follows the progress: a step costs far more
+// than a line, and the count stays well inside an int.
+constexpr std::size_t kLinesPassedWithoutProgress = std::size_t{1} << 20;
+
+// A marked line longer than this is cut to kMaxLineLength characters for its report.
+constexpr std::size_t kLongestReportedLine = 8192;
+
+bool FirstCharExact(TGrepTextSeek* self, unsigned char c)
+{
+    return c == self->firstChar;
+}
+
+bool FirstCharFolded(TGrepTextSeek* self, unsigned char c)
+{
+    return ToUpperByte(c) == self->firstChar;
+}
+
+bool MatchExact(TGrepTextSeek* self, unsigned char last, const unsigned char* at)
+{
+    return last == self->lastChar && std::memcmp(at, self->searchString, self->searchLength) == 0;
+}
+
+bool MatchFolded(TGrepTextSeek* self, unsigned char last, const unsigned char* at)
+{
+    if (ToUpperByte(last) != self->lastChar)
+        return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(self->searchString);
+    for (std::uint32_t i = 0; i < self->searchLength; ++i)
+        if (ToUpperByte(at[i]) != ToUpperByte(s[i]))
+            return false;
+    return true;
+}
+
+std::int64_t MonotonicMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool IsRegexBlank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The offset of the first carriage return or 0 byte in `size` bytes, or `size`.
+std::size_t FindReturnOrZero(const char* text, std::size_t size)
+{
+    std::size_t i = 0;
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i zeros = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, returns), _mm_cmpeq_epi8(bytes, zeros))));
+        if (mask)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    for (; i < size; ++i)
+        if (text[i] == '\r' || text[i] == '\0')
+            return i;
+    return size;
+}
+
+}  // namespace
+
+// Where the search string could begin in a stretch of text: an occurrence of it (ignoring case
+// when asked); the line's own scan then applies the whole-word rule.
+std::size_t TGrepTextSeek::FindPlainCandidate(void* context, const char* text, std::size_t size)
+{
+    auto* self = static_cast<TGrepTextSeek*>(context);
+    return self->plainScanner.Find(reinterpret_cast<const unsigned char*>(text), size);
+}
+
+// Where a match of the pattern could begin in a stretch of text. With fixed strings that every
+// match holds, the first of them: no line before the one it stands in can hold a match. Else
+// the start of the first match in the stretch: no match inside a line of it can begin earlier.
+std::size_t TGrepTextSeek::FindRegexCandidate(void* context, const char* text, std::size_t size)
+{
+    auto* self = static_cast<TGrepTextSeek*>(context);
+    if (size == 0)
+        return 0;
+    if (!self->requiredLiterals.empty()) {
+        std::size_t first = size;
+        for (const LiteralScanner& literal : self->requiredLiterals)
+            first = std::min(first, literal.Find(reinterpret_cast<const unsigned char*>(text), first));
+        return first;
+    }
+    // A line ends at its first 0 byte and loses the carriage returns before its line feed, where
+    // '$' matches; in the stretch it does not. The search stops before the first such byte, and
+    // the line that holds it is read on its own.
+    if (self->regexMayAnchorAtEnd)
+        size = FindReturnOrZero(text, size);
+    regoff_t found = re_search(&self->pattern, text, static_cast<regoff_t>(size), 0, static_cast<regoff_t>(size), nullptr);
+    if (found == -1)
+        return size;
+    return found < 0 ? 0 : static_cast<std::size_t>(found);
+}
+
+char* StripMarkers(const char* line, char* out)
+{
+    char* to = out ? out : const_cast<char*>(line);
+    char* start = to;
+    TMarkedTextReader reader(line);
+    TMarkedPiece piece;
+    while (reader.Next(piece)) {
+        std::memmove(to, piece.text.data(), piece.text.size());
+        to += piece.text.size();
+    }
+    *to = '\0';
+    return start;
+}
+
+TGrepTextSeek::TGrepTextSeek(const char* text, const char* name, std::uint32_t initialOptions)
+{
+    if (initialOptions != 0)
+        options = initialOptions;
+    if (text && !SetSearchString(text))
+        return;
+    if (name)
+        SetFileName(name);
+}
+
+TGrepTextSeek::~TGrepTextSeek()
+{
+    std::free(searchString);
+    std::free(fileName);
+    if (patternCompiled)
+        FreePattern(&pattern, &registers);
+    FreeLineBuffers();
+    Close();
+}
+
+const char* TGrepTextSeek::GetSearchString()
+{
+    return searchString;
+}
+
+const char* TGrepTextSeek::SetFileName(const char* name)
+{
+    if (name && name != fileName) {
+        char* copy = strdup(name);
+        if (!copy) {
+            ReportOutOfMemory();
+            return fileName;
+        }
+        std::free(fileName);
+        fileName = copy;
+    }
+    return fileName;
+}
+
+int TGrepTextSeek::AddFileName(const char* name)
+{
+    fileList.emplace_back(name ? name : "");
+    return static_cast<int>(fileList.size()) - 1;
+}
+
+void TGrepTextSeek::ReleaseSearchString()
+{
+    std::free(searchString);
+    searchString = nullptr;
+    searchLength = searchCapacity = 0;
+    firstChar = lastChar = 0;
+    firstCharTest = nullptr;
+    matchTest = nullptr;
+    if (patternCompiled) {
+        FreePattern(&pattern, &registers);
+        patternCompiled = false;
+    }
+}
+
+const char* TGrepTextSeek::SetSearchString(const char* text)
+{
+    if (!text || !*text) {
+        ReleaseSearchString();
+        ReportError("A null search string has been specified");
+        return nullptr;
+    }
+    std::size_t length = std::strlen(text);
+    if (length > searchCapacity) {
+        char* buffer = static_cast<char*>(std::malloc(length + 1));
+        if (!buffer) {
+            ReportOutOfMemory();
+            return nullptr;
+        }
+        std::memcpy(buffer, text, length + 1);
+        std::free(searchString);
+        searchString = buffer;
+        searchCapacity = static_cast<std::uint32_t>(length);
+    } else if (text != searchString) {
+        std::memmove(searchString, text, length + 1);
+    }
+    searchLength = static_cast<std::uint32_t>(length);
+    return PrepareSearchString();
+}
+
+// Prepares the stored string for the current options: compiles it, or chooses the tests of
+// the plain search.
+const char* TGrepTextSeek::PrepareSearchString()
+{
+    if (options & RegExpr) {
+        if (patternCompiled)
+            FreePattern(&pattern, &registers);
+        char message[kRegexMessageSize];
+        patternCompiled = true;  // the pattern owns a fastmap from here on, even when compiling fails
+        if (CompilePattern(&pattern, searchString, options & IgnoreCase, message)) {
+            ReportError("%s", message);
+            // A string that did not compile is not kept: nothing can search with it.
+            ReleaseSearchString();
+            return nullptr;
+        }
+        // A match inside one line is also a match in the text around it, unless the pattern
+        // anchors at the start or the end of the whole text (\` and \'). Back-references can make
+        // a search take time that grows steeply with the text's length: they search line by line.
+        regexMayBeSlow = HoldsBackReference(searchString);
+        regexScansInBulk = !std::strstr(searchString, "\\`") && !std::strstr(searchString, "\\'") && !regexMayBeSlow;
+        regexMayAnchorAtEnd = std::strchr(searchString, '$') != nullptr;
+        requiredLiterals.clear();
+        for (std::string& literal : RequiredLiterals(searchString))
+            requiredLiterals.emplace_back(std::move(literal), options & IgnoreCase);
+        starredLiteral.Prepare(searchString, options & IgnoreCase);
+        return searchString;
+    }
+    auto first = static_cast<unsigned char>(searchString[0]);
+    auto last = static_cast<unsigned char>(searchString[searchLength - 1]);
+    bool fold = options & IgnoreCase;
+    firstChar = fold ? ToUpperByte(first) : first;
+    lastChar = fold ? ToUpperByte(last) : last;
+    firstCharTest = fold ? FirstCharFolded : FirstCharExact;
+    matchTest = fold ? MatchFolded : MatchExact;
+    plainScanner = LiteralScanner(std::string(searchString, searchLength), fold);
+    return searchString;
+}
+
+bool TGrepTextSeek::Open(const char* name, const char* text, std::uint32_t newOptions)
+{
+    bool optionsChanged = false;
+    if (newOptions != KeepOptions && newOptions != options) {
+        options = newOptions;
+        optionsChanged = true;
+    }
+    if (text && (!searchString || std::strcmp(text, searchString) != 0))
+        SetSearchString(text);
+    else if (optionsChanged && searchString)
+        PrepareSearchString();
+    if (!searchString || !*searchString) {
+        ReportError("No 'grep' %s has been specified", "search string");
+        return false;
+    }
+    if (name && (!fileName || std::strcmp(name, fileName) != 0))
+        SetFileName(name);
+    if (!fileName || !*fileName) {
+        ReportError("No 'grep' %s has been specified", "file path");
+        return false;
+    }
+    fileMatches = 0;
+    matchingLines = 0;
+    if (fd == -1) {
+        fd = OpenForReading(fileName);
+        if (fd < 0) {
+            fd = -1;
+            clSysException failure("*** Could not open input file \"%s\" ***", fileName);
+            TSeekReport report;
+            report.text = failure.text;
+            ReportLine(report);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TGrepTextSeek::Close()
+{
+    if (fd == -1)
+        return true;
+    bool closed = close(fd) == 0;
+    if (!closed)
+        ReportSysError("Could not close \"%s\"", fileName ? fileName : "");
+    fd = -1;
+    return closed;
+}
+
+std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint32_t newOptions)
+{
+    const FormatProbe* start = probe;
+    probe = nullptr;
+    if (!Open(name, text, newOptions)) {
+        fd = -1;
+        return -1;
+    }
+    if (format == 0) {
+        ReportError("TGrepTextSeek::Search: the file format should have been ascertained by now. Please inform Marrowby");
+        format = (options & AsciiOnly) ? tf::Ascii : AscertainFormat(fd, fileName, nullptr, 0, 0);
+    }
+    if (!(format & tf::Unsearchable)) {
+        stopRequested = false;
+        progressTime = MonotonicMilliseconds();
+        if (lineBuffer.empty()) {
+            try {
+                lineBuffer.resize(kLineBufferBytes);
+            } catch (const std::bad_alloc&) {
+                Close();
+                ReportError("*** Could not allocate memory! ***");
+                return -1;
+            }
+        }
+        if (start && start->size >= 0)
+            InitLineReader(fd, format, start->data, static_cast<std::size_t>(start->size),
+                           start->size < kFormatProbeSize);
+        else
+            InitLineReader(fd, format);
+        readLine = (format & tf::Unicode) ? ReadUnicodeLine : ReadTextLine;
+        skipFinder = nullptr;
+        if (!(options & AllLines) && readLine == ReadTextLine)
+            skipFinder = (options & RegExpr) ? (regexScansInBulk ? FindRegexCandidate : nullptr)
+                                             : FindPlainCandidate;
+        if (options & RegExpr) {
+            if (RegexLoop() < 0) {
+                Close();
+                return -1;
+            }
+        } else {
+            PlainLoop();
+        }
+        if (fileMatches > 0)
+            ++filesMatched;
+        if (!ReportReadFailure()) {
+            Close();
+            return -1;
+        }
+    }
+    if (!(options & KeepOpen) && !Close())
+        fileMatches = -1;
+    return fileMatches;
+}
+
+// A read that failed part way through the file ended it early: the lines after it were not
+// searched. Reports that as an error line; false when it did.
+bool TGrepTextSeek::ReportReadFailure()
+{
+    int error = LineReaderError();
+    if (error == 0)
+        return true;
+    errno = error;
+    clSysException failure("*** Could not read input file \"%s\" ***", fileName);
+    TSeekReport report;
+    report.text = failure.text;
+    ReportLine(report);
+    return false;
+}
+
+// Room for `bytes` bytes in lineBuffer.
+char* TGrepTextSeek::LineRoom(std::size_t bytes)
+{
+    if (lineBuffer.size() < bytes)
+        lineBuffer.resize(bytes + bytes / 2);
+    return lineBuffer.data();
+}
+
+bool TGrepTextSeek::ReportScannedLine(const char* text, std::size_t length, int matches, int lineNo)
+{
+    if (matches == 0 && !(options & AllLines))
+        return true;
+    TSeekReport report;
+    if (text && length > kLongestReportedLine && cutLongReports) {
+        const_cast<char*>(text)[kMaxLineLength] = '\0';
+        length = kMaxLineLength;
+        report.truncated = true;
+    }
+    if (text) {
+        // The line's own bytes 1 to 4 are escaped, so that they cannot be taken for markers.
+        std::size_t markers = 0;
+        if (matches > 0)
+            while (markers < markerOffsets.size() && markerOffsets[markers] < length)
+                ++markers;
+        length = strnlen(text, length);
+        std::size_t low = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            low += IsMarkerRangeByte(text[i]);
+        if (low != markers) {
+            EscapeLineBytes(text, length, markerOffsets.data(), markers, escapedLine);
+            text = escapedLine.c_str();
+        }
+    }
+    if (matches > 0) {
+        ++matchingLines;
+        report.matchLineNo = matchingLines;
+        if (matchingLines == 1)
+            fileIndex = AddFileName(fileName);
+    }
+    report.matchCount = matches;
+    report.lineNo = lineNo;
+    report.fileIndex = fileIndex;
+    report.text = text;
+    if (!ReportLine(report))
+        return false;
+    fileMatches += matches;
+    totalMatches += matches;
+    return !(matches > 0 && (options & FilenameOnly));
+}
+
+// Finds the plain matches of one line, left to right and never overlapping, and builds the
+// marked line in lineBuffer. Returns the number of matches; with FilenameOnly the scan stops at
+// the first one and nothing is marked.
+int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(line);
+    const std::size_t n = searchLength;
+    markedLength = length;
+    markerOffsets.clear();
+    matchRanges.clear();
+    if (length < n)
+        return 0;
+    const std::size_t lastStart = length - n;
+    const bool wholeWord = options & WholeWord;
+    std::size_t p = 0;
+    std::size_t previousEnd = SIZE_MAX;  // a match ending here leaves an end marker before p
+    std::size_t nulChecked = 0;          // the text ends at its first 0 byte
+    int matches = 0;
+    char* out = nullptr;
+    std::size_t copied = 0;              // bytes of the line already copied to the marked text
+
+    while (p <= lastStart) {
+        // The next position where firstCharTest and matchTest both hold.
+        p += plainScanner.Find(s + p, length - p);
+        if (p > lastStart)
+            break;
+        // The bytes up to the candidate's end hold no 0 byte: a candidate equals the search string.
+        // After a rejected candidate the next one may begin inside it, before nulChecked.
+        if (p > nulChecked && std::memchr(s + nulChecked, 0, p - nulChecked))
+            break;
+        nulChecked = std::max(nulChecked, p + n);
+        if (wholeWord) {
+            bool wordBefore = p > 0 && p != previousEnd && IsWordByte(s[p - 1]);
+            bool wordAfter = p + n < length && IsWordByte(s[p + n]);
+            if (wordBefore || wordAfter) {
+                ++p;
+                continue;
+            }
+        }
+        ++matches;
+        if (options & FilenameOnly)
+            return matches;
+        matchRanges.push_back({p, p + n});
+        if (!out) {
+            if (line >= lineBuffer.data() && line < lineBuffer.data() + lineBuffer.size()) {
+                sourceCopy.assign(line, length);
+                s = reinterpret_cast<const unsigned char*>(sourceCopy.data());
+            }
+            out = LineRoom(length + 2 * (length / n + 1) + 1);
+            markedLength = 0;
+        }
+        std::memcpy(out + markedLength, s + copied, p - copied);
+        markedLength += p - copied;
+        markerOffsets.push_back(static_cast<std::uint32_t>(markedLength));
+        out[markedLength++] = kMatchStart;
+        std::memcpy(out + markedLength, s + p, n);
+        markedLength += n;
+        markerOffsets.push_back(static_cast<std::uint32_t>(markedLength));
+        out[markedLength++] = kMatchEnd;
+        p += n;
+        copied = p;
+        previousEnd = p;
+    }
+    if (out) {
+        std::size_t rest = strnlen(reinterpret_cast<const char*>(s) + copied, length - copied);
+        std::memcpy(out + markedLength, s + copied, rest);
+        markedLength += rest;
+        out[markedLength] = '\0';
+    }
+    return matches;
+}
+
+// Progress is shown every 256 lines; with a pattern that can take long over one line, also
+// after any line once a while has passed since it was last shown, so that a stop request is
+// seen in time.
+bool TGrepTextSeek::ProgressDue(const LineCursor& cursor, bool progressAtZero) const
+{
+    if (cursor.progressShown == cursor.count || (cursor.count == 0 && !progressAtZero))
+        return false;
+    if (cursor.count % 256 == 0)
+        return true;
+    return regexMayBeSlow && (options & RegExpr) && MonotonicMilliseconds() - progressTime >= slowProgressInterval;
+}
+
+char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
+{
+    for (;;) {
+        if (ProgressDue(cursor, progressAtZero)) {
+            cursor.progressShown = cursor.count;
+            if (regexMayBeSlow)
+                progressTime = MonotonicMilliseconds();
+            ShowProgress(cursor.count);
+        }
+        // A stop is also asked for while a line is reported (when its output failed).
+        if (stopRequested)
+            return nullptr;
+        // Lines that cannot hold a match are passed over in bulk, up to the next progress point.
+        if (!skipFinder || cursor.continuesCutLine)
+            break;
+        std::size_t upToProgress = ProgressFollowed() ? 256 - cursor.count % 256 : kLinesPassedWithoutProgress;
+        std::size_t skipped = SkipLinesWithoutCandidates(fd, kLineBufferSize, upToProgress, skipFinder, this);
+        if (skipped == 0)
+            break;
+        cursor.count += static_cast<int>(skipped);
+        cursor.lineNo += static_cast<int>(skipped);
+    }
+    char* line = readLine(lineBuffer.data(), kLineBufferSize, fd);
+    if (!line)
+        return nullptr;
+    ++cursor.count;
+    if (!cursor.continuesCutLine)
+        ++cursor.lineNo;  // a piece of a cut line keeps that line's number
+    cursor.continuesCutLine = LastLineWasCut();
+    return line;
+}
+
+bool TGrepTextSeek::PlainLoop()
+{
+    LineCursor cursor;
+    while (char* line = NextLine(cursor, true)) {
+        std::size_t length = LastLineLength();
+        std::size_t markedLength = 0;
+        int matches = MarkPlainMatches(line, length, markedLength);
+        if (matches == 0 && !(options & AllLines))
+            continue;
+        const char* text;
+        if (matches > 0 && (options & FilenameOnly)) {
+            text = nullptr;
+            markedLength = 0;
+        } else if (matches > 0) {
+            text = lineBuffer.data();
+        } else {
+            text = line;
+            markedLength = strnlen(line, length);
+        }
+        if (!ReportScannedLine(text, markedLength, matches, cursor.lineNo))
+            break;
+    }
+    return true;
+}
+
+// Whether one of the strings that every match holds occurs in the text (true when there are
+// no such strings).
+bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
+{
+    if (requiredLiterals.empty())
+        return true;
+    const auto* data = reinterpret_cast<const unsigned char*>(text);
+    for (const LiteralScanner& literal : requiredLiterals)
+        if (literal.Find(data, size) < size)
+            return true;
+    return false;
+}
+
+// The first match of the pattern in text[start, length) as re_search finds it: its start, -1
+// when there is none, or -2 when the library failed; the match in `registers`.
+regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::size_t start)
+{
+    if (!starredLiteral.Active())
+        return re_search(&pattern, text, static_cast<regoff_t>(length), static_cast<regoff_t>(start),
+                         static_cast<regoff_t>(length - start), &registers);
+    std::size_t end = 0;
+    long found = starredLiteral.Search(text, length, start, end);
+    if (found < 0)
+        return -1;
+    if (registers.num_regs < 1) {
+        // The registers as the library would have made them on its first search, so that it can
+        // grow them later.
+        constexpr unsigned kRegisters = 2;
+        auto* starts = static_cast<regoff_t*>(std::malloc(kRegisters * sizeof(regoff_t)));
+        auto* ends = static_cast<regoff_t*>(std::malloc(kRegisters * sizeof(regoff_t)));
+        if (!starts || !ends) {
+            std::free(starts);
+            std::free(ends);
+            return -2;
+        }
+        registers.start = starts;
+        registers.end = ends;
+        registers.num_regs = kRegisters;
+        pattern.regs_allocated = REGS_REALLOCATE;
+        registers.start[1] = registers.end[1] = -1;
+    }
+    registers.start[0] = static_cast<regoff_t>(found);
+    registers.end[0] = static_cast<regoff_t>(end);
+    return static_cast<regoff_t>(found);
+}
+
+// Marks the regular-expression matches of the line in lineBuffer (`length` bytes) in place.
+// Returns false when the library failed.
+bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool firstFound)
+{
+    matches = 0;
+    markerOffsets.clear();
+    matchRanges.clear();
+    std::size_t start = 0;
+    const bool wholeWord = options & WholeWord;
+    while (start < length) {
+        const char* text = lineBuffer.data();
+        if (!firstFound && !LiteralsRemain(text + start, length - start))
+            break;  // every match holds one of them: no further match
+        // The first search of the line may have been made already, on the same bytes.
+        regoff_t found = firstFound ? registers.start[0]
+                                    : SearchLine(text, length, start);
+        firstFound = false;
+        if (found == -1)
+            break;
+        if (found < 0) {
+            ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+            return false;
+        }
+        auto s = static_cast<std::size_t>(registers.start[0]);
+        auto e = static_cast<std::size_t>(registers.end[0]);
+        const auto* u = reinterpret_cast<const unsigned char*>(text);
+        bool accepted = true;
+        if (wholeWord && ((s > 0 && IsWordByte(u[s - 1])) || (e < length && IsWordByte(u[e]))))
+            accepted = false;
+        if (accepted && s == e && s < length) {
+            // An empty match stands for the one character at its place, unless that is white space.
+            if (IsRegexBlank(u[s]))
+                accepted = false;
+            else
+                e = s + 1;
+        }
+        if (!accepted) {
+            start = e > start ? e : start + 1;
+            continue;
+        }
+        // An empty match at the very end of the line has no character to stand for: it is
+        // marked as an empty pair.
+        // Two marker bytes went in before this match for every match before it.
+        matchRanges.push_back({s - 2 * static_cast<std::size_t>(matches), e - 2 * static_cast<std::size_t>(matches)});
+        ++matches;
+        char* line = LineRoom(length + 3);
+        std::memmove(line + e + 2, line + e, length - e + 1);
+        std::memmove(line + s + 1, line + s, e - s);
+        line[s] = kMatchStart;
+        line[e + 1] = kMatchEnd;
+        // Later matches lie behind these markers, so their offsets stay as they are.
+        markerOffsets.push_back(static_cast<std::uint32_t>(s));
+        markerOffsets.push_back(static_cast<std::uint32_t>(e + 1));
+        length += 2;
+        start = e + 2;
+    }
+    return true;
+}
+
+int TGrepTextSeek::RegexLoop()
+{
+    LineCursor cursor;
+    while (char* line = NextLine(cursor, false)) {
+        std::size_t length = strnlen(line, LastLineLength());
+        bool firstFound = false;
+        if (line != lineBuffer.data() && !(options & AllLines)) {
+            // Most lines hold no match: look before copying the line to mark it.
+            regoff_t found = SearchLine(line, length, 0);
+            if (found == -1)
+                continue;
+            firstFound = found >= 0;
+        }
+        if (line != lineBuffer.data()) {
+            std::memcpy(LineRoom(length + 1), line, length);
+            lineBuffer[length] = '\0';
+        }
+        int matches = 0;
+        if (!MarkRegexMatches(length, matches, firstFound))
+            return -1;
+        if (!ReportScannedLine(lineBuffer.data(), length, matches, cursor.lineNo))
+            break;
+    }
+    return fileMatches;
+}

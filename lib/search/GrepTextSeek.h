@@ -1,0 +1,163 @@
+#pragma once
+// TGrepTextSeek searches one text file at a time for one search string, plain or a regular
+// expression, line by line, wraps every match in the marker bytes 3 and 4 and hands every
+// matching line to its owner through ReportLine. One object serves many files and many runs.
+
+#include <cstdint>
+#include <regex.h>
+#include <string>
+#include <vector>
+
+#include "common/KeepOptions.h"
+#include "search/LiteralScanner.h"
+#include "search/StarredLiteralSearch.h"
+#include "output/MarkedText.h"
+#include "text/TextFormat.h"
+
+enum SeekOption : std::uint32_t {
+    IgnoreCase = 0x1,    // letters match either case
+    WholeWord = 0x2,     // neither the character before nor the one after a match is a word character
+    AsciiOnly = 0x4,     // do not examine the format; an unknown format is taken as Ascii
+    FilenameOnly = 0x8,  // stop after the first matching line; a plain search reports it without text
+    RegExpr = 0x10,      // the search string is a regular expression
+    KeepOpen = 0x20,     // Search leaves the file open
+    AllLines = 0x40,     // report every line, also lines without a match
+};
+
+
+// The longest line handed to ReportLine, and the room the line readers are given.
+inline constexpr int kMaxLineLength = 8191;
+inline constexpr int kLineBufferSize = kMaxLineLength + 1;
+
+struct TSeekReport {
+    std::int32_t matchCount = 0;   // matches on this line (0 for AllLines lines and error reports)
+    std::int32_t lineNo = 0;       // 1-based line number in the file (0 in an error report)
+    std::int32_t fileIndex = 0;    // index of the file's name in fileList
+    std::int32_t matchLineNo = 0;  // ordinal among the file's matching lines, when matchCount > 0
+    // The line as marked text (MarkedText.h), null for a plain FilenameOnly report, or an error.
+    const char* text = nullptr;
+    const char* newText = nullptr; // the rewritten line, from the replace engine
+    bool truncated = false;        // the line was cut to 8191 characters
+};
+
+// Where a match lies in a line as it was read (before markers were put in): [start, end).
+struct MatchRange {
+    std::size_t start;
+    std::size_t end;
+};
+
+// Copies marked text to `out` without its markers, the line's own bytes 1 to 4 and a leading
+// kind byte; with a null `out` it works in place. Returns the result.
+char* StripMarkers(const char* line, char* out);
+
+class TGrepTextSeek {
+public:
+    using ByteTest = bool (*)(TGrepTextSeek* self, unsigned char c);
+    using MatchTest = bool (*)(TGrepTextSeek* self, unsigned char last, const unsigned char* at);
+
+    TGrepTextSeek(const char* searchString = nullptr, const char* fileName = nullptr, std::uint32_t options = 0);
+    virtual ~TGrepTextSeek();
+    TGrepTextSeek(const TGrepTextSeek&) = delete;
+    TGrepTextSeek& operator=(const TGrepTextSeek&) = delete;
+
+    virtual bool Open(const char* fileName, const char* searchString, std::uint32_t options);
+    virtual bool ReportLine(const TSeekReport& report) = 0;
+    virtual std::int32_t Search(const char* fileName, const char* searchString, std::uint32_t options);
+    virtual const char* GetSearchString();
+    virtual const char* SetFileName(const char* fileName);
+    virtual int FormatSummary(char* buffer, int filesSearched) = 0;
+    virtual void ShowProgress(int lineCount) = 0;
+    // Whether ShowProgress is wanted every 256 lines; when not, it comes far more seldom.
+    virtual bool ProgressFollowed() const { return true; }
+    // Called when a run over many files ends (completed or stopped), before its summary: work
+    // held back for the run's files is done now.
+    virtual void EndOfRun() {}
+
+    const char* SetSearchString(const char* text);
+    bool Close();
+
+    unsigned char firstChar = 0;
+    unsigned char lastChar = 0;
+    std::int32_t totalMatches = 0;
+    std::int32_t fileMatches = 0;
+    std::int32_t filesMatched = 0;
+    std::int32_t matchingLines = 0;
+    std::int32_t fileIndex = 0;
+    std::vector<std::string> fileList;
+    std::vector<char> lineBuffer;  // the current (marked) line; grows when markers need room
+    std::vector<MatchRange> matchRanges;  // the matches of the line being reported
+    // The plain search's tests: can a byte start a match, and does a match start here. Derived
+    // classes may call them; the scan itself finds such places with plainScanner, which applies
+    // the same comparisons many bytes at a time.
+    ByteTest firstCharTest = nullptr;
+    MatchTest matchTest = nullptr;
+    char* searchString = nullptr;
+    char* fileName = nullptr;
+    std::uint32_t searchLength = 0;
+    std::uint32_t searchCapacity = 0;
+    re_pattern_buffer pattern{};
+    re_registers registers{};
+    volatile bool stopRequested = false;
+    TextFormat format = 0;
+    std::uint32_t options = 0;
+    int fd = -1;
+    char* (*readLine)(char* dest, int maxLength, int fd) = nullptr;
+    // The first bytes of the file as the owner's format check read them, or null; the next
+    // Search starts reading from them and clears the pointer.
+    const FormatProbe* probe = nullptr;
+    // With back-references one line can take long: progress is then also shown after any line
+    // once this many milliseconds have passed since it was last shown.
+    std::int64_t slowProgressInterval = 100;
+
+    // Adds a name to fileList and returns its index.
+    int AddFileName(const char* name);
+
+protected:
+    // A marked line longer than 8192 bytes is cut for its report (and flagged `truncated`);
+    // a derived class that needs every line whole clears this.
+    bool cutLongReports = true;
+
+    // Hands one scanned line to ReportLine and keeps the counters; false ends the file.
+    bool ReportScannedLine(const char* text, std::size_t length, int matches, int lineNo);
+
+private:
+    struct LineCursor {
+        int count = 0;                  // lines (and pieces of cut lines) read
+        int progressShown = -1;         // the count at which progress was last shown
+        int lineNo = 0;                 // number of the current line in the file
+        bool continuesCutLine = false;  // the next piece belongs to the current line
+    };
+
+    // The next line, or null at the end of the file or when a stop was requested at a progress
+    // point (every 256 lines; with `progressAtZero` also before the first line).
+    char* NextLine(LineCursor& cursor, bool progressAtZero);
+    bool ProgressDue(const LineCursor& cursor, bool progressAtZero) const;
+    void ReleaseSearchString();
+    const char* PrepareSearchString();
+    bool PlainLoop();
+    int RegexLoop();
+    int MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength);
+    regoff_t SearchLine(const char* text, std::size_t length, std::size_t start);
+    bool MarkRegexMatches(std::size_t& length, int& matches, bool firstFound);
+    char* LineRoom(std::size_t bytes);
+    bool ReportReadFailure();
+    bool LiteralsRemain(const char* text, std::size_t size) const;
+
+    static std::size_t FindPlainCandidate(void* context, const char* text, std::size_t size);
+    static std::size_t FindRegexCandidate(void* context, const char* text, std::size_t size);
+
+    bool patternCompiled = false;
+    // A match in a stretch of lines bounds the matches of each line, and searching many lines at
+    // once costs no more than searching them one by one: no text anchors, no back-references.
+    bool regexScansInBulk = false;
+    bool regexMayAnchorAtEnd = false;        // the pattern holds a '$'
+    bool regexMayBeSlow = false;             // back-references: one line can take long
+    std::int64_t progressTime = 0;           // when progress was last shown (for slow patterns)
+    std::size_t (*skipFinder)(void*, const char*, std::size_t) = nullptr;  // for the current file, or null
+    LiteralScanner plainScanner;                 // finds the plain search string, in lines and in bulk
+    std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
+    StarredLiteralSearch starredLiteral;  // finds the matches of "[a-z]*tion" and the like itself
+    std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking
+    std::vector<std::uint32_t> markerOffsets;  // where the current line's marker bytes stand
+    std::string escapedLine;           // a reported line whose own bytes 1 to 4 are escaped
+};

@@ -1,0 +1,82 @@
+#include "simd/LineFeedScan.h"
+
+#include <cstdint>
+#include <immintrin.h>
+
+#include "simd/ProcessorFeatures.h"
+
+namespace {
+
+std::uint64_t LineFeedsSse2(const char* p)
+{
+    const __m128i feed = _mm_set1_epi8('\n');
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed))))
+                << (16 * k);
+    }
+    return mask;
+}
+
+__attribute__((target("avx2"))) std::uint64_t LineFeedsAvx2(const char* p)
+{
+    const __m256i feed = _mm256_set1_epi8('\n');
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    auto lowMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, feed)));
+    auto highMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, feed)));
+    return lowMask | (static_cast<std::uint64_t>(highMask) << 32);
+}
+
+// The counting loop, compiled once for each way of finding the line feeds; the AVX2 one may
+// also use the processor's population count.
+template <std::uint64_t (*LineFeeds)(const char*)>
+inline __attribute__((always_inline)) ShortLineRun CountWith(const char* base, std::size_t from, std::size_t to,
+                                                             std::size_t lineStart, std::size_t limit,
+                                                             std::size_t maxLines)
+{
+    ShortLineRun run;
+    run.lineStart = lineStart;
+    std::size_t i = from;
+    for (; i + 64 <= to; i += 64) {
+        std::uint64_t mask = LineFeeds(base + i);
+        if (mask == 0) {
+            if (i + 64 - run.lineStart > limit)
+                break;
+            continue;
+        }
+        // Only the first line end of a block can close a long line.
+        std::size_t first = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+        auto feeds = static_cast<std::size_t>(__builtin_popcountll(mask));
+        if (first - run.lineStart > limit || run.lines + feeds >= maxLines)
+            break;
+        run.lines += feeds;
+        run.lineStart = i + static_cast<std::size_t>(63 - __builtin_clzll(mask)) + 1;
+    }
+    run.end = i;
+    return run;
+}
+
+ShortLineRun CountSse2(const char* base, std::size_t from, std::size_t to, std::size_t lineStart, std::size_t limit,
+                       std::size_t maxLines)
+{
+    return CountWith<LineFeedsSse2>(base, from, to, lineStart, limit, maxLines);
+}
+
+__attribute__((target("avx2,popcnt"))) ShortLineRun CountAvx2(const char* base, std::size_t from, std::size_t to,
+                                                              std::size_t lineStart, std::size_t limit,
+                                                              std::size_t maxLines)
+{
+    return CountWith<LineFeedsAvx2>(base, from, to, lineStart, limit, maxLines);
+}
+
+}  // namespace
+
+ShortLineRun CountShortLines(const char* base, std::size_t from, std::size_t to, std::size_t lineStart,
+                             std::size_t limit, std::size_t maxLines, bool allowAvx2)
+{
+    if (allowAvx2 && ProcessorHasAvx2())
+        return CountAvx2(base, from, to, lineStart, limit, maxLines);
+    return CountSse2(base, from, to, lineStart, limit, maxLines);
+}

@@ -1,0 +1,219 @@
+// Start-up of the main window: settings that survive a restart, the command line, the search
+// text handed over by Lemmy (file and socket), and the stale editor library.
+#include <QCheckBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include "main/LemmyHandOver.h"
+#include "MainFormFixture.h"
+#include "RunProgram.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST_F(MainFormTest, OptionsAndHistoriesSurviveARestart)
+{
+    Open();
+    window->chIgnoreCase->setChecked(true);
+    window->chSubDirs->setChecked(true);
+    window->chSuppressLineNos->setChecked(true);
+    window->chRegExpr->setChecked(false);
+    for (int i = 1; i <= 11; ++i)
+        window->SetSearchText(("text " + std::to_string(i)).c_str());
+    window->SetFileSpecs("*.cpp;*.h");
+    window->SetStartDirs("/src");
+    Close();
+
+    Open();
+    EXPECT_TRUE(window->chIgnoreCase->isChecked());
+    EXPECT_TRUE(window->chSubDirs->isChecked());
+    EXPECT_TRUE(window->chSuppressLineNos->isChecked());
+    EXPECT_FALSE(window->chRegExpr->isChecked());
+    EXPECT_FALSE(window->chWholeWord->isChecked());
+    Strings expected;
+    for (int i = 11; i >= 2; --i)
+        expected.push_back("text " + std::to_string(i));
+    EXPECT_EQ(Items(window->cboSearchString), expected);
+    EXPECT_EQ(Text(window->cboSearchString), "text 11");
+    EXPECT_EQ(Items(window->cboFileSpec), Strings{"*.cpp;*.h"});
+    EXPECT_EQ(Items(window->cboStartDirs), Strings{"/src"});
+    Close();
+
+    std::string stored = ReadFileBytes(dir / "config/Marrowby/user.reg");
+    EXPECT_NE(stored.find("\"Options\"=dword:00006001"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"FileVersion\"="), std::string::npos);
+    EXPECT_NE(stored.find("\"SFExeDir\"="), std::string::npos);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(MainFormTest, FirstStartOpensLargerThanTheSmallScreenLimitAndARestartKeepsTheUsersSize)
+{
+    Open();
+    window->show();
+    const QRect room = window->screen()->availableGeometry();
+    const QSize first = window->size();
+    // Wider and taller than 640 by 480 (the screen permitting), and within the screen.
+    EXPECT_GT(first.width(), std::min(640, room.width() * 9 / 10 - 1));
+    EXPECT_GT(first.height(), std::min(480, room.height() * 9 / 10 - 1));
+    EXPECT_TRUE(room.contains(window->geometry())) << room.width() << "x" << room.height();
+    window->resize(first + QSize(23, 17));
+    QApplication::processEvents();
+    Close();
+
+    Open();
+    window->show();
+    EXPECT_EQ(window->size(), first + QSize(23, 17));
+}
+
+TEST_F(MainFormTest, LeavingTheSearchTextTwiceKeepsOneEntryAndCaseFollowsIgnoreCase)
+{
+    Open();
+    window->SetSearchText("abc");
+    window->SetSearchText("abc");
+    EXPECT_EQ(Items(window->cboSearchString), Strings{"abc"});
+    window->SetSearchText("ABC");
+    EXPECT_EQ(Items(window->cboSearchString), (Strings{"ABC", "abc"}));
+    window->chIgnoreCase->setChecked(true);
+    window->SetSearchText("Abc");
+    EXPECT_EQ(Items(window->cboSearchString), Strings{"Abc"});
+}
+
+struct CommandLineCase {
+    Strings arguments;
+    bool startedOk;
+    std::string message = {};  // empty: none
+    std::string searchText = {};
+    std::uint32_t optionsSet = 0;
+    std::uint32_t optionsClear = 0;
+};
+
+TEST_F(MainFormTest, CommandLineSwitches)
+{
+    const CommandLineCase cases[] = {
+        {{"-Sfoo"}, true, "", "foo"},
+        {{"/s", "foo"}, true, "", "foo"},
+        {{"-O", "iRwM"}, true, "", "", WholeWord | FilenameOnly, IgnoreCase | RegExpr},
+        {{"-O", "Q"}, true,
+         "Invalid command line option ('Q') specified with the -o option. The allowed letters are: IiRrWwUuMmCcOo"},
+        {{"-X", "foo"}, false, "The -X option must be followed by another option, not by the argument string \"foo\""},
+        {{"-Xq"}, false, "Invalid argument to the -X command line option. This must not be followed by other characters"},
+        {{"-Sfoo", "-S"}, false,
+         "The command line arguments to Sifton are invalid. The switch -S does not have any associated data/text"},
+        {{"-Z"}, false, "Invalid switch (Z) passed as a command line argument to Sifton"},
+    };
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        boxes.Clear();
+        Open({});
+        window->SetCheckedOptions(IgnoreCase | RegExpr);
+        Close();
+        Open(c.arguments);
+        EXPECT_EQ(window->StartedOk(), c.startedOk);
+        if (c.message.empty()) {
+            EXPECT_EQ(boxes.Count(), 0u);
+        } else {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.messages[0].text, c.message);
+        }
+        if (!c.searchText.empty()) {
+            EXPECT_EQ(Text(window->cboSearchString), c.searchText);
+        }
+        std::uint32_t options = window->CheckedOptions();
+        EXPECT_EQ(options & c.optionsSet, c.optionsSet);
+        EXPECT_EQ(options & c.optionsClear, 0u);
+        Close();
+    }
+}
+
+TEST_F(MainFormTest, CommandLineFillsTheFieldsAndSearchesAtOnce)
+{
+    dir.Write("src/a.cpp", "say two words\n");
+    dir.Write("src/b.h", "two words here too\ntwo\n");
+    dir.Write("src/c.txt", "two words\n");
+    Open({"-S", "two words", "-P", dir / "src", "-F", "*.cpp;*.h", "-X"});
+    ASSERT_TRUE(window->StartedOk());
+    EXPECT_EQ(Text(window->cboSearchString), "two words");
+    EXPECT_EQ(Items(window->cboSearchString).front(), "two words");
+    EXPECT_EQ(Items(window->cboFileSpec).front(), "*.cpp;*.h");
+    EXPECT_EQ(Items(window->cboStartDirs).front(), dir / "src");
+    // The search starts as soon as the event loop runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->listModel->rowCount() > 0 && !TSearchRun::searchRunning; }));
+    EXPECT_EQ(Entries().back(), "----2 match(es) found in 2 file(s). 2 file(s) searched----");
+}
+
+TEST_F(MainFormTest, LemmyFileGivesTheSearchTextAndOptionLetters)
+{
+    std::string file = dir.Write("tmp/sf_17", "find me\r\niW");
+    Open({"-L", "17"});
+    EXPECT_TRUE(window->StartedOk());
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(Text(window->cboSearchString), "find me\r");
+    EXPECT_EQ(Items(window->cboSearchString).front(), "find me\r");
+    EXPECT_FALSE(window->chIgnoreCase->isChecked());
+    EXPECT_TRUE(window->chRegExpr->isChecked());
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(MainFormTest, LemmyFileThatIsASymbolicLinkOrMissingIsRefused)
+{
+    std::string target = dir.Write("secret.txt", "not for you\n");
+    std::filesystem::create_symlink(target, dir / "tmp/sf_9");
+    Open({"-L", "9"});
+    EXPECT_TRUE(window->StartedOk());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.messages[0].text.rfind("Could not open a temporary file containing the Lemmy search string (the file "
+                                           "was \"" + dir / "tmp/sf_9\")",
+                                           0),
+              0u)
+        << boxes.messages[0].text;
+    EXPECT_EQ(Text(window->cboSearchString), "");
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "tmp/sf_9"));
+    Close();
+
+    boxes.Clear();
+    dir.Write("tmp/sf_10", "");
+    Open({"-L", "10"});
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.messages[0].text.rfind("Cannot read temporary file containing Lemmy search expression", 0), 0u);
+}
+
+TEST_F(MainFormTest, LemmyCommandMessageOverTheSocket)
+{
+    StoreShort("Default Text Editor", 2);
+    Open();
+    dir.Write("tmp/sf_5", "handed over");
+    const Strings environment = {"XDG_RUNTIME_DIR=" + dir / "run", "TMPDIR=" + dir / "tmp"};
+    ProgramRun sent = RunProgram("sflemmy-send", {"5"}, dir.Path(), environment);
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(window->cboSearchString) == "handed over"; }));
+    EXPECT_FALSE(std::filesystem::exists(dir / "tmp/sf_5"));
+    Close();
+
+    // With another editor chosen the message is not acted on.
+    StoreShort("Default Text Editor", 1);
+    Open();
+    dir.Write("tmp/sf_6", "not taken");
+    sent = RunProgram("sflemmy-send", {"6"}, dir.Path(), environment);
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    QTest::qWait(200);
+    EXPECT_EQ(Text(window->cboSearchString), "handed over");
+    EXPECT_TRUE(std::filesystem::exists(dir / "tmp/sf_6"));
+}
+
+TEST_F(MainFormTest, StaleEditorLibraryIsDeletedAtStartUp)
+{
+    std::string previous = std::filesystem::current_path();
+    std::string stale = dir.Write("cwd/TempEditor.DLL", "old library");
+    std::filesystem::current_path(dir / "cwd");
+    Open();
+    std::filesystem::current_path(previous);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+}  // namespace

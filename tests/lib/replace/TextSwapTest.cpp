@@ -1,0 +1,492 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "text/LineIO.h"
+#include "MessageRecorder.h"
+#include "RecordingSink.h"
+#include "replace/SFTextSwap.h"
+#include "replace/SettleBackups.h"
+#include "TempDir.h"
+#include "platform/FileRewrite.h"
+
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+using Entries = std::vector<std::string>;
+
+// A first line long enough for the format check to look no further.
+const std::string kPlain = std::string(130, 'h') + "\n";
+std::string Wide(const std::string& narrow)
+{
+    std::string out;
+    for (char c : narrow)
+        out += c + "\0"s;
+    return out;
+}
+const std::string kPlainWide = Wide(std::string(70, 'h') + "\n");
+
+std::string Shown(const char* text)
+{
+    std::string out;
+    for (const char* p = text; *p; ++p)
+        out += *p == 3 ? '[' : *p == 4 ? ']' : *p;
+    return out;
+}
+
+// Answers confirmations from a script, as the window's buttons would, and records what it was
+// shown: the marked original from the match on, and the new line from the replacement on.
+class ScriptedSwap : public TSFTextSwap {
+public:
+    using TSFTextSwap::TSFTextSwap;
+    int ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew) override
+    {
+        asked.push_back(std::to_string(report.lineNo) + ":" + Shown(matchInText) + " => " + Shown(matchInNew));
+        swapAnswer = answers.empty() ? SwapReplace : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        if (swapAnswer == SwapAbort)
+            run.fileFinder.aborted = true;
+        return swapAnswer;
+    }
+    std::deque<int> answers;
+    std::vector<std::string> asked;
+};
+
+class TextSwapTest : public ::testing::Test {
+protected:
+    RunOutcome Replace(const std::string& search, const std::string& replacement, const std::string& start,
+                       std::uint32_t swapOptions = 0, std::uint32_t searchOptions = 0, const std::string& specs = "*")
+    {
+        request = {search, specs, start, searchOptions};
+        swap.totalSwaps = 0;
+        swap.options = swapOptions | ListSwaps;
+        swap.SetSwapText(replacement.c_str());
+        return run.RunSearch(request, swap, swapOptions | ListSwaps, true);
+    }
+    static std::string Mode(const std::string& path)
+    {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0 ? std::to_string(info.st_mode & 07777) : "none";
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+            names.push_back(entry.path().string().substr(dir.Path().size() + 1));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    MessageRecorder boxes;
+    RecordingSink sink;
+    TSearchHost host;
+    TSearchRun run{sink, host};
+    ScriptedSwap swap{run, "", 0};
+    TSearchRequest request;
+};
+
+TEST_F(TextSwapTest, EveryByteButTheSubstitutionsStaysInEachFormat)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"unix", "a cat\nno\n", "a dog\nno\n"},
+        {"dos", "a cat\r\nno\r\n", "a dog\r\nno\r\n"},
+        {"mixed", "cat\r\ncat\ncat\r\r\nx\rcat\n", "dog\r\ndog\ndog\r\r\nx\rdog\n"},
+        {"no final line end", "one\ncat cat", "one\ndog dog"},
+        {"marker bytes", kPlain + "\x01" "cat\x03\x04 \x02\n", kPlain + "\x01" "dog\x03\x04 \x02\n"},
+        {"high bytes", kPlain + "caf\xE9 cat \xFF\n", kPlain + "caf\xE9 dog \xFF\n"},
+        {"utf-8", "\xEF\xBB\xBF" "cat\r\n" + kPlain + "\xC3\xA9\r\n", "\xEF\xBB\xBF" "dog\r\n" + kPlain + "\xC3\xA9\r\n"},
+        {"utf-16le", "\xFF\xFE" "c\0a\0t\0\r\0\n\0x\0"s, "\xFF\xFE" "d\0o\0g\0\r\0\n\0x\0"s},
+        {"utf-16be", "\0c\0a\0t\0\n\0c\0a\0t"s, "\0d\0o\0g\0\n\0d\0o\0g"s},
+        {"utf-16 odd last byte", "\xFF\xFE" "c\0a\0t\0\n\0!"s, "\xFF\xFE" "d\0o\0g\0\n\0!"s},
+        {"unchanged wide line", "\xFF\xFE" + kPlainWide + "c\0a\0t\0\n\0\x41\x04\n\0"s,
+         "\xFF\xFE" + kPlainWide + "d\0o\0g\0\n\0\x41\x04\n\0"s},
+        {"unchanged long line", "cat\n" + std::string(10000, 'x') + "\n", "dog\n" + std::string(10000, 'x') + "\n"},
+    };
+    for (const Case& c : cases) {
+        // The format check reads the first line: bytes it refuses stand behind a plain one.
+        std::string path = dir.Write(std::string(c.name) + ".txt", c.before);
+        Replace("cat", "dog", path);
+        EXPECT_EQ(ReadFileBytes(path), c.after) << c.name;
+        fs::remove(path);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(TextSwapTest, AFileWithoutAMatchIsNotTouched)
+{
+    std::string path = dir.Write("a.txt", "nothing here\n");
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    Replace("cat", "dog", dir.Path());
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(Names(), (Entries{"a.txt"}));
+    EXPECT_EQ(sink.entries.back(), "N:----0 match(es) found in 0 file(s), and 0 substitutions made. 1 file(s) searched----");
+}
+
+TEST_F(TextSwapTest, ListsEachChangedLineAndCountsInTheSummary)
+{
+    std::string a = dir.Write("a.txt", "cat and cat\nno\ncat\n");
+    EXPECT_EQ(Replace("cat", "", a), RunOutcome::Completed);
+    EXPECT_EQ(ReadFileBytes(a), " and \nno\n\n");
+    EXPECT_EQ(sink.entries, (Entries{
+                                "L:" + a + " (ascii, Unix)",
+                                "M1#0:[cat] and [cat]",
+                                "R1#0:[] and []",
+                                "M3#0:[cat]",
+                                "R3#0:[]",
+                                "N:",
+                                "N:----3 match(es) found in 1 file(s), and 3 substitutions made. 1 file(s) searched----",
+                            }));
+    EXPECT_STREQ(swap.GetSearchString(), "");
+    EXPECT_EQ(Names(), (Entries{"a.txt"}));
+}
+
+TEST_F(TextSwapTest, NewlinesInTheReplacementTakeTheFormatsLineEnd)
+{
+    struct Case {
+        std::string before;
+        const char* replacement;
+        std::uint32_t options;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"1x2\n", "a\\nb", NewlinesInOutput, "1a\nb2\n"},
+        {"1x2\r\n", "a\\nb", NewlinesInOutput, "1a\r\nb2\r\n"},
+        {"1x2\r\r\n", "a\\nb", NewlinesInOutput, "1a\r\nb2\r\r\n"},
+        {"\xFF\xFE" "1\0x\0" "2\0\n\0"s, "a\\nb", NewlinesInOutput, "\xFF\xFE" "1\0a\0\n\0b\0" "2\0\n\0"s},
+        {"1x2\n", "a\\\\nb", NewlinesInOutput, "1a\\nb2\n"},
+        {"1x2\n", "a\\nb", 0, "1a\\nb2\n"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.Write("n.txt", c.before);
+        Replace("x", c.replacement, path, c.options);
+        EXPECT_EQ(ReadFileBytes(path), c.after) << c.replacement << " " << c.options;
+    }
+}
+
+TEST_F(TextSwapTest, ConfirmingEachSubstitution)
+{
+    // Skip the second of three; the skipped match keeps its bytes above 127.
+    std::string a = dir.Write("a.txt", kPlain + "c\xE9t c\xE9t c\xE9t\n");
+    swap.answers = {SwapReplace, SwapSkip, SwapReplace};
+    Replace("c\xE9t", "dog", a, ConfirmEach);
+    EXPECT_EQ(ReadFileBytes(a), kPlain + "dog c\xE9t dog\n");
+    EXPECT_EQ(swap.totalSwaps, 2);
+    EXPECT_EQ(swap.asked, (Entries{
+                              "2:[c\xE9t] [c\xE9t] [c\xE9t] => [dog] c\xE9t c\xE9t",
+                              "2:[c\xE9t] [c\xE9t] => [dog] c\xE9t",
+                              "2:[c\xE9t] => [dog]",
+                          }));
+    EXPECT_EQ(sink.entries[2], "R2#0:[dog] c\xE9t [dog]");
+
+    // Skipping every match leaves the file alone.
+    swap.asked.clear();
+    swap.answers = {SwapSkip, SwapSkip, SwapSkip};
+    Replace("c\xE9t", "dog", a, ConfirmEach);
+    EXPECT_EQ(ReadFileBytes(a), kPlain + "dog c\xE9t dog\n");
+    EXPECT_EQ(swap.totalSwaps, 0);
+    EXPECT_EQ(Names(), (Entries{"a.txt"}));
+}
+
+TEST_F(TextSwapTest, ContinueStopsTheQuestionsAlsoInLaterFiles)
+{
+    std::string a = dir.Write("d/a.txt", "cat cat\n");
+    std::string b = dir.Write("d/b.txt", "cat\n");
+    swap.answers = {SwapContinue};
+    Replace("cat", "dog", a + ";" + b, ConfirmEach);
+    EXPECT_EQ(swap.asked.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(a), "dog dog\n");
+    EXPECT_EQ(ReadFileBytes(b), "dog\n");
+    EXPECT_EQ(swap.totalSwaps, 3);
+}
+
+TEST_F(TextSwapTest, AbortInTheThirdFileKeepsTheFirstTwoAndEndsTheRun)
+{
+    std::string files[4];
+    for (int i = 0; i < 4; ++i)
+        files[i] = dir.Write("f" + std::to_string(i) + ".txt", "cat\ncat\n");
+    swap.answers = {SwapReplace, SwapReplace, SwapReplace, SwapReplace, SwapReplace, SwapAbort};
+    std::string start = files[0] + ";" + files[1] + ";" + files[2] + ";" + files[3];
+    EXPECT_EQ(Replace("cat", "dog", start, ConfirmEach | AllowRollback), RunOutcome::Aborted);
+    EXPECT_EQ(ReadFileBytes(files[0]), "dog\ndog\n");
+    EXPECT_EQ(ReadFileBytes(files[1]), "dog\ndog\n");
+    EXPECT_EQ(ReadFileBytes(files[2]), "cat\ncat\n");
+    EXPECT_EQ(ReadFileBytes(files[3]), "cat\ncat\n");
+    EXPECT_EQ(ReadFileBytes(files[0] + ".SiftonBak"), "cat\ncat\n");
+    EXPECT_EQ(ReadFileBytes(files[1] + ".SiftonBak"), "cat\ncat\n");
+    EXPECT_EQ(swap.totalSwaps, 5);  // the first line of the third file had been answered
+    EXPECT_EQ(Names(), (Entries{"f0.txt", "f0.txt.SiftonBak", "f1.txt", "f1.txt.SiftonBak", "f2.txt", "f3.txt"}));
+}
+
+TEST_F(TextSwapTest, FilesThatAreNotRewritten)
+{
+    std::string readOnly = dir.Write("ro.txt", "cat\n");
+    chmod(readOnly.c_str(), 0444);
+    std::string guarded = dir.Write("g.txt", "cat\n");
+    dir.Write("g.txt.SiftonBak", "someone's\n");
+    std::string backup = dir.Write("old.txt.SiftonBak", "cat\n");
+    Replace("cat", "dog", readOnly + ";" + guarded + ";" + backup, AllowRollback);
+    EXPECT_EQ(ReadFileBytes(readOnly), "cat\n");
+    EXPECT_EQ(ReadFileBytes(guarded), "cat\n");
+    EXPECT_EQ(ReadFileBytes(dir / "g.txt.SiftonBak"), "someone's\n");
+    EXPECT_EQ(ReadFileBytes(backup), "cat\n");  // passed over without a word
+    EXPECT_EQ(sink.entries[0], "E:File \"" + readOnly + "\" does not have write permission");
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0].substr(0, boxes.Texts()[0].find("\n ***Problem")),
+              "Could not create a backup of the file \"" + guarded + "\".  Tried to create backup file \"" + guarded +
+                  ".SiftonBak\"");
+    EXPECT_EQ(Names(), (Entries{"g.txt", "g.txt.SiftonBak", "old.txt.SiftonBak", "ro.txt"}));
+    EXPECT_EQ(swap.totalSwaps, 0);
+}
+
+TEST_F(TextSwapTest, LinesThatCannotBeWrittenBackLeaveTheFileAsItIs)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"wide", "\xFF\xFE" + kPlainWide + "c\0a\0t\0\n\0c\0a\0t\0\x41\x04\n\0"s, "line 3 holds a character above 0xFF"},
+        {"nul", kPlain + "cat\nx cat\0y\n"s, "line 3 holds a NUL byte"},
+        {"long", "cat\n" + std::string(9000, 'x') + "cat\n", "line 2 is longer than 8191 characters"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.Write(std::string(c.name) + ".txt", c.content);
+        Replace("cat", "dog", path);
+        EXPECT_EQ(ReadFileBytes(path), c.content) << c.name;
+        EXPECT_NE(std::find(sink.entries.begin(), sink.entries.end(),
+                            "E:File \"" + path + "\" has not been changed: " + c.why +
+                                " and could not be written back unchanged"),
+                  sink.entries.end())
+            << c.name;
+        EXPECT_EQ(swap.totalSwaps, 0) << c.name;
+        fs::remove(path);
+    }
+    EXPECT_EQ(Names(), Entries{});
+}
+
+TEST_F(TextSwapTest, ARegularExpressionThatMatchesEmpty)
+{
+    std::string path = dir.Write("r.txt", "ab c\n");
+    Replace("z*", "-", path, 0, RegExpr);
+    // Each non-blank character at which it matches counts as a match of its own.
+    EXPECT_EQ(ReadFileBytes(path), "-- -\n");
+    Replace("$", "!", path, 0, RegExpr);
+    EXPECT_EQ(ReadFileBytes(path), "-- -!\n");
+}
+
+TEST_F(TextSwapTest, RollbackKeepsTheBackupAndTheOriginalsAttributes)
+{
+    std::string path = dir.Write("a.cpp", "cat\n");
+    chmod(path.c_str(), 02751);
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    Replace("cat", "dog", path, AllowRollback);
+    EXPECT_EQ(ReadFileBytes(path), "dog\n");
+    EXPECT_EQ(ReadFileBytes(path + ".SiftonBak"), "cat\n");
+    EXPECT_EQ(Mode(path), "1513");  // 02751
+    struct stat backup;
+    ASSERT_EQ(stat((path + ".SiftonBak").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_ino, before.st_ino);  // the original itself, with its date
+    EXPECT_EQ(backup.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(TextSwapTest, AFileReachedThroughALinkIsRewrittenInItsTargetOnce)
+{
+    std::string target = dir.Write("real/t.txt", "cat\n");
+    fs::create_directories(dir / "links");
+    fs::create_symlink("../real/t.txt", dir / "links/l.txt");
+    fs::create_symlink("l.txt", dir / "links/m.txt");  // a second way to the same file
+    Replace("cat", "cat dog", dir / "links", AllowRollback);
+    EXPECT_TRUE(fs::is_symlink(dir / "links/l.txt"));
+    EXPECT_EQ(ReadFileBytes(target), "cat dog\n");
+    EXPECT_EQ(swap.totalSwaps, 1);
+
+    swap.SettleBackups((dir / "links").c_str(), false, false);
+    EXPECT_TRUE(fs::is_symlink(dir / "links/l.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "links/m.txt"));
+    EXPECT_EQ(ReadFileBytes(target), "cat\n");
+    EXPECT_EQ(Names(), (Entries{"links", "links/l.txt", "links/m.txt", "real", "real/t.txt"}));
+}
+
+TEST_F(TextSwapTest, AFailureAtAnyStepLeavesTheOriginalAndNoLeftovers)
+{
+    struct Case {
+        RewriteStep step;
+        std::string message;
+    };
+    const std::string a = dir / "a.txt";
+    const std::string temp = dir / "_MB__vv_._0_";
+    const Case cases[] = {
+        {RewriteStep::Create, "Could not open the temporary output file \"" + temp + "\""},
+        {RewriteStep::Write, "Ascii writer (qputs) could not write to disk"},
+        {RewriteStep::Sync, "Could not close the temporary output file \"" + temp + "\""},
+        {RewriteStep::Close, "Could not close the temporary output file \"" + temp + "\""},
+        {RewriteStep::Backup, "Could not create a backup of the file \"" + a + "\".  Tried to create backup file \"" +
+                                  a + ".SiftonBak\""},
+        {RewriteStep::Rename, "Could not rename the temporary file \"" + temp +
+                                  "\" containing the text substitutions to the original filename \"" + a + "\""},
+    };
+    const std::string content = "cat\n" + std::string(200000, 'x') + "\ncat\n";
+    for (const Case& c : cases) {
+        for (std::uint32_t rollback : {0u, unsigned{AllowRollback}}) {
+            dir.Write("a.txt", content);
+            boxes.Clear();
+            SetRewriteFault([&](RewriteStep step, std::uint64_t) { return step == c.step ? ENOSPC : 0; });
+            Replace("cat", "dog", a, rollback);
+            SetRewriteFault({});
+            EXPECT_EQ(ReadFileBytes(a), content);
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Texts()[0], c.message + "\n ***Problem: No space left on device");
+            EXPECT_EQ(Names(), (Entries{"a.txt"}));
+            EXPECT_EQ(swap.totalSwaps, 0);
+        }
+    }
+}
+
+// Without confirmation the files of a run are committed together: a step failing for one file
+// leaves that file as it was with its own message, and the others are rewritten.
+TEST_F(TextSwapTest, FilesCommittedTogetherFailEachOnItsOwn)
+{
+    struct Case {
+        const char* name;
+        RewriteStep step;
+        bool onlyLong;  // the fault hits only the file with the long line
+    };
+    const Case cases[] = {
+        {"every flush fails", RewriteStep::Sync, false},
+        {"one flush fails", RewriteStep::Sync, true},
+        {"one rename fails", RewriteStep::Rename, true},
+        {"one backup fails", RewriteStep::Backup, true},
+    };
+    const std::string longLine = "cat\n" + std::string(5000, 'x') + "\n";
+    const std::string temp = dir / "_MB__vv_._0_";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("a.txt", "cat\n");
+        dir.Write("b.txt", longLine);
+        dir.Write("c.txt", "a cat\n");
+        boxes.Clear();
+        SetRewriteFault([&](RewriteStep step, std::uint64_t written) {
+            return step == c.step && (!c.onlyLong || written > 5000) ? ENOSPC : 0;
+        });
+        Replace("cat", "dog", dir.Path(), AllowRollback);
+        SetRewriteFault({});
+        if (c.onlyLong) {
+            EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "dog\n");
+            EXPECT_EQ(ReadFileBytes(dir / "b.txt"), longLine);
+            EXPECT_EQ(ReadFileBytes(dir / "c.txt"), "a dog\n");
+            EXPECT_EQ(Names(), (Entries{"a.txt", "a.txt.SiftonBak", "b.txt", "c.txt", "c.txt.SiftonBak"}));
+            EXPECT_EQ(swap.totalSwaps, 2);
+            ASSERT_EQ(boxes.Count(), 1u);
+            const std::string b = dir / "b.txt";
+            const std::string expected =
+                c.step == RewriteStep::Sync     ? "Could not close the temporary output file \"" + temp + "\""
+                : c.step == RewriteStep::Rename ? "Could not rename the temporary file \"" + temp +
+                                                      "\" containing the text substitutions to the original "
+                                                      "filename \"" + b + "\""
+                                                : "Could not create a backup of the file \"" + b +
+                                                      "\".  Tried to create backup file \"" + b + ".SiftonBak\"";
+            EXPECT_EQ(boxes.Texts()[0], expected + "\n ***Problem: No space left on device");
+        } else {
+            EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "cat\n");
+            EXPECT_EQ(ReadFileBytes(dir / "b.txt"), longLine);
+            EXPECT_EQ(ReadFileBytes(dir / "c.txt"), "a cat\n");
+            EXPECT_EQ(Names(), (Entries{"a.txt", "b.txt", "c.txt"}));
+            EXPECT_EQ(swap.totalSwaps, 0);
+            EXPECT_EQ(boxes.Count(), 3u);
+        }
+        for (const char* name : {"a.txt.SiftonBak", "c.txt.SiftonBak"})
+            fs::remove(dir / name);
+    }
+}
+
+// A read failing once part way through the file (the copy of the rest would then succeed)
+// must not rewrite the file with its later matches left unreplaced.
+TEST_F(TextSwapTest, AReadFailingPartWayLeavesTheFileAsItIs)
+{
+    const std::string a = dir / "a.txt";
+    const std::string content = "cat\n" + std::string(200000, 'x') + "\ncat\n";
+    dir.Write("a.txt", content);
+    bool failedOnce = false;
+    SetLineReadFault([&](std::uint64_t offset) {
+        if (offset == 0 || failedOnce)
+            return 0;
+        failedOnce = true;
+        return EIO;
+    });
+    Replace("cat", "dog", a);
+    SetLineReadFault({});
+    EXPECT_TRUE(failedOnce);
+    EXPECT_EQ(ReadFileBytes(a), content);
+    EXPECT_NE(std::find(sink.entries.begin(), sink.entries.end(),
+                        "E:*** Could not read input file \"" + a + "\" ***\n ***Problem: Input/output error"),
+              sink.entries.end());
+    EXPECT_EQ(Names(), (Entries{"a.txt"}));
+    EXPECT_EQ(swap.totalSwaps, 0);
+}
+
+TEST_F(TextSwapTest, SettlingCommitsOrRestoresTheBackupsUnderTheStartPaths)
+{
+    auto runWithBackups = [&] {
+        for (const char* name : {"a.txt", "b.txt", ".hidden", "sub/c.txt"})
+            dir.Write(name, "cat\n");
+        Replace("cat", "dog", dir.Path(), AllowRollback, SubDirs);
+        EXPECT_EQ(swap.totalSwaps, 4);
+    };
+    runWithBackups();
+    dir.Write("_MB__vv_._0_", "left by a killed run");
+    swap.SettleBackups((dir.Path() + " ; " + dir / "nowhere").c_str(), false, false);
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "cat\n");
+    EXPECT_EQ(ReadFileBytes(dir / ".hidden"), "cat\n");
+    EXPECT_EQ(ReadFileBytes(dir / "sub/c.txt"), "dog\n");  // not below without sub-directories
+    EXPECT_EQ(Names(), (Entries{".hidden", "a.txt", "b.txt", "sub", "sub/c.txt", "sub/c.txt.SiftonBak"}));
+
+    // A single file names its whole folder; restoring after the file went renames the backup back.
+    fs::remove(dir / "sub/c.txt");
+    swap.SettleBackups((dir / "sub/c.txt;" + dir / "sub/*.txt").c_str(), false, false);
+    EXPECT_EQ(ReadFileBytes(dir / "sub/c.txt"), "cat\n");
+
+    runWithBackups();
+    chmod((dir / "a.txt").c_str(), 0444);  // a rewritten file made read-only is restored all the same
+    swap.SettleBackups(dir.Path().c_str(), true, true);
+    EXPECT_EQ(Names(), (Entries{".hidden", "a.txt", "b.txt", "sub", "sub/c.txt"}));
+    EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "dog\n");
+
+    dir.Write(".SiftonBak", "only the extension");
+    dir.Write("x.siftonbak", "not ours");
+    swap.SettleBackups(dir.Path().c_str(), false, true);
+    EXPECT_EQ(ReadFileBytes(dir / ".SiftonBak"), "only the extension");
+    EXPECT_EQ(ReadFileBytes(dir / "x.siftonbak"), "not ours");
+    swap.SettleBackups("", true, true);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST(BackupDirectoriesTest, FoldersOfTheStartList)
+{
+    TempDir dir;
+    dir.Write("sub/a.txt", "");
+    std::string list = " " + dir / "sub/ ;;" + dir / "sub/a.txt;" + dir / "sub/*.cpp;" + dir / "missing;a*.txt";
+    EXPECT_EQ(BackupDirectories(list.c_str()),
+              (Entries{dir / "sub", dir / "sub", dir / "sub", "."}));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/LiteralScanner.h"
+#include "search/RegexLiterals.h"
+#include "platform/CharTable.h"
+
+namespace {
+
+using Literals = std::vector<std::string>;
+
+TEST(RegexLiterals, NamesOnlyStringsThatEveryMatchHolds)
+{
+    const std::pair<const char*, Literals> cases[] = {
+        {"needle", {"needle"}},
+        {"[a-z]*tion", {"tion"}},
+        {"error\\|warning", {"error", "warning"}},
+        {"error\\|.*", {}},
+        {"ab*c", {"a"}},                  // b may be missing: "a" and "c" are apart
+        {"abc+d", {"abc"}},
+        {"colou?r", {"colo"}},
+        {"x\\{2\\}", {"x{2}"}},           // no intervals: the braces are plain characters
+        {"a\\.b", {"a.b"}},
+        {"\\bword\\b", {"word"}},
+        {"a(b|c)d", {"a(b|c)d"}},         // plain parentheses and bar
+        {"a\\(b\\|c\\)d", {}},            // groups are not looked into
+        {"[]x]yz", {"yz"}},
+        {"[^]x]yz", {"yz"}},
+        {"\\1abc", {"abc"}},
+        {"^foo$", {"foo"}},
+        {"x*", {}},
+        {"z+*", {}},                      // stacked operators: "z+" may be missing as a whole
+        {"foo+?b", {"fo"}},
+        {"xab+*cde", {"cde"}},
+        {"ab+\\*", {"ab"}},
+        {".", {}},
+    };
+    for (const auto& [pattern, literals] : cases)
+        EXPECT_EQ(RequiredLiterals(pattern), literals) << pattern;
+}
+
+TEST(LiteralScanner, FindsTheFirstOccurrenceWithAndWithoutCase)
+{
+    const std::string text = std::string(40, '-') + "xNeEdle needle" + std::string(40, '-');
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    EXPECT_EQ(LiteralScanner("needle", false).Find(data, text.size()), 48u);
+    EXPECT_EQ(LiteralScanner("needle", true).Find(data, text.size()), 41u);
+    EXPECT_EQ(LiteralScanner("needle", false).Find(data, 50), 50u) << "an occurrence that runs past the end is not one";
+    EXPECT_EQ(LiteralScanner("zz", true).Find(data, text.size()), text.size());
+    EXPECT_EQ(LiteralScanner("-", false).Find(data, 0), 0u);
+
+    SetCharLocale(".ACP");
+    const std::string accented = "caf\xC9 caf\xE9";
+    EXPECT_EQ(LiteralScanner("CAF\xE9", true).Find(reinterpret_cast<const unsigned char*>(accented.data()), accented.size()), 0u);
+    SetCharLocale("C");
+    EXPECT_EQ(LiteralScanner("CAF\xE9", true).Find(reinterpret_cast<const unsigned char*>(accented.data()), accented.size()), 5u);
+}
+
+}  // namespace

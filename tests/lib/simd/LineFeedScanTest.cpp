@@ -1,0 +1,53 @@
+// The block-wise line count against a byte-by-byte count on random texts with long lines.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "simd/LineFeedScan.h"
+
+namespace {
+
+TEST(LineFeedScanProperty, CountsOnlyWholeShortLinesAndStopsBeforeALimit)
+{
+    std::mt19937 random(1213);
+    const std::size_t limit = 100;
+    for (int round = 0; round < 400; ++round) {
+        // Lines mostly short, some longer than the limit, some empty.
+        std::string text;
+        const std::size_t wanted = std::uniform_int_distribution<std::size_t>(0, 1200)(random);
+        while (text.size() < wanted) {
+            int kind = std::uniform_int_distribution<int>(0, 9)(random);
+            std::size_t length = kind == 0 ? 0 : kind == 1 ? 90 + random() % 40 : random() % 50;
+            text.append(length, 'x');
+            text += '\n';
+        }
+        std::vector<char> exact(text.begin(), text.end());
+        const std::size_t from = std::min<std::size_t>(text.size(), random() % 5);
+        const std::size_t maxLines = 1 + random() % 40;
+        ShortLineRun runs[2];
+        for (bool avx2 : {true, false}) {
+            ShortLineRun run = CountShortLines(exact.data(), from, exact.size(), 0, limit, maxLines, avx2);
+            ASSERT_LE(run.end, exact.size());
+            ASSERT_EQ((run.end - from) % 64, 0u);
+            ASSERT_LT(run.lines, maxLines);
+            // Byte by byte over what it passed: the same line ends, no line too long.
+            std::size_t lines = 0, lineStart = 0;
+            for (std::size_t i = from; i < run.end; ++i)
+                if (exact[i] == '\n') {
+                    ASSERT_LE(i - lineStart, limit) << "round " << round;
+                    lineStart = i + 1;
+                    ++lines;
+                }
+            ASSERT_EQ(run.lines, lines) << "round " << round;
+            ASSERT_EQ(run.lineStart, lineStart) << "round " << round;
+            runs[avx2 ? 0 : 1] = run;
+        }
+        EXPECT_EQ(runs[0].end, runs[1].end);
+        EXPECT_EQ(runs[0].lines, runs[1].lines);
+    }
+}
+
+}  // namespace
