@@ -49,6 +49,57 @@ private:
     bool repeatedOnce = false;  // '+' followed the run's last character
 };
 
+// The end of the bracket expression that opens at `open` (its closing ']'), or null when it does
+// not close. Inside a bracket a backslash is an ordinary character, and a ']' right after '[' or
+// "[^" belongs to the list. So does a ']' inside a collating element "[.].]" or an equivalence
+// class "[=]=]": their names run up to the first ".]" or "=]". The library's syntax here has no
+// character classes, so "[:" is two ordinary characters of the list.
+const char* BracketEnd(const char* open)
+{
+    const char* q = open + 1;
+    if (*q == '^')
+        ++q;
+    if (*q == ']')
+        ++q;
+    for (; *q; ++q) {
+        if (*q == ']')
+            return q;
+        if (*q == '[' && (q[1] == '.' || q[1] == '=')) {
+            const char delimiter = q[1];
+            const char* close = q + 2;
+            while (*close && !(close[0] == delimiter && close[1] == ']'))
+                ++close;
+            if (!*close)
+                return nullptr;
+            q = close + 1;  // the ']' of ".]" or "=]"
+        }
+    }
+    return nullptr;
+}
+
+// The end of the group that opens with "\(" at `open` (the ')' of its "\)"), or null when it
+// does not close.
+const char* GroupEnd(const char* open)
+{
+    int depth = 0;
+    for (const char* p = open; *p; ++p) {
+        if (*p == '[') {
+            p = BracketEnd(p);
+            if (!p)
+                return nullptr;
+        } else if (*p == '\\') {
+            if (!p[1])
+                return nullptr;
+            ++p;
+            if (*p == '(')
+                ++depth;
+            else if (*p == ')' && --depth == 0)
+                return p;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<std::string> RequiredLiterals(const char* pattern)
@@ -62,14 +113,23 @@ std::vector<std::string> RequiredLiterals(const char* pattern)
             char next = p[1];
             if (next == 0)
                 return {};
+            if (next == '(') {
+                // A group is not looked into: it may be repeated or left out as a whole, and
+                // its alternatives are its own. What stands around it is still required.
+                p = GroupEnd(p);
+                if (!p)
+                    return {};
+                reader.Break();
+                break;
+            }
             ++p;
             if (next == '|') {
                 std::string literal = reader.Finish();
                 if (literal.empty())
                     return {};
                 literals.push_back(literal);
-            } else if (next == '(' || next == ')') {
-                return {};  // groups may repeat or be left out as a whole
+            } else if (next == ')') {
+                return {};  // a group that was never opened: not a pattern to reason about
             } else if (std::strchr("wWsSbB<>`'123456789", next)) {
                 reader.Break();
             } else {
@@ -77,21 +137,12 @@ std::vector<std::string> RequiredLiterals(const char* pattern)
             }
             break;
         }
-        case '[': {
-            // A bracket list: a ']' right after '[' or '[^' belongs to the list.
-            const char* q = p + 1;
-            if (*q == '^')
-                ++q;
-            if (*q == ']')
-                ++q;
-            while (*q && *q != ']')
-                ++q;
-            if (!*q)
+        case '[':
+            p = BracketEnd(p);
+            if (!p)
                 return {};
-            p = q;
             reader.Break();
             break;
-        }
         case '*':
         case '+':
         case '?':

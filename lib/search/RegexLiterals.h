@@ -1,8 +1,9 @@
 #pragma once
 // The fixed strings that every match of a regular expression (the library's default syntax)
 // must contain: one per alternative at the top level. A line without any of them holds no
-// match, so a bulk scan can pass over it. An empty result means no such strings could be
-// named (groups, or an alternative without a fixed character).
+// match, so a bulk scan can pass over it, whatever else the pattern holds (back-references
+// and anchors included). Groups are not looked into; an empty result means no such strings
+// could be named (an alternative without a fixed character outside its groups).
 
 #include <string>
 #include <vector>

@@ -25,7 +25,17 @@ TEST(RegexLiterals, NamesOnlyStringsThatEveryMatchHolds)
         {"a\\.b", {"a.b"}},
         {"\\bword\\b", {"word"}},
         {"a(b|c)d", {"a(b|c)d"}},         // plain parentheses and bar
-        {"a\\(b\\|c\\)d", {}},            // groups are not looked into
+        {"a\\(b\\|c\\)d", {"a"}},         // groups are not looked into; around them is required
+        {"\\(ab\\)\\1x", {"x"}},
+        {"\\(a\\|\\(b\\)\\)*yz\\|w", {"yz", "w"}},
+        {"\\([\\)]\\)q", {"q"}},           // a "\\)" inside a bracket closes no group
+        {"\\(ab", {}},                    // unbalanced: nothing is named
+        {"[[.a.]]", {}},                  // collating element and equivalence class
+        {"[[=a=]]", {}},
+        {"x[[.].]]y", {"x"}},             // "]" in a collating element does not end the list
+        {"[[=]=]x]y", {"y"}},
+        {"[[:alpha:]]", {"]"}},           // no character classes: "[[:alph]" and then "]"
+        {"[[.a.]", {}},                   // a list that never closes
         {"[]x]yz", {"yz"}},
         {"[^]x]yz", {"yz"}},
         {"\\1abc", {"abc"}},
