@@ -337,7 +337,7 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
         readLine = (format & tf::Unicode) ? ReadUnicodeLine : ReadTextLine;
         skipFinder = nullptr;
         if (!(options & AllLines) && readLine == ReadTextLine)
-            skipFinder = (options & RegExpr) ? (regexScansInBulk ? FindRegexCandidate : nullptr)
+            skipFinder = (options & RegExpr) ? (regexScansInBulk || !requiredLiterals.empty() ? FindRegexCandidate : nullptr)
                                              : FindPlainCandidate;
         if (options & RegExpr) {
             if (RegexLoop() < 0) {
@@ -677,7 +677,10 @@ int TGrepTextSeek::RegexLoop()
         std::size_t length = strnlen(line, LastLineLength());
         bool firstFound = false;
         if (line != lineBuffer.data() && !(options & AllLines)) {
-            // Most lines hold no match: look before copying the line to mark it.
+            // Most lines hold no match: look before copying the line to mark it. A line without
+            // any string that every match holds is not given to the library at all.
+            if (!LiteralsRemain(line, length))
+                continue;
             regoff_t found = SearchLine(line, length, 0);
             if (found == -1)
                 continue;
