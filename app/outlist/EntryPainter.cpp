@@ -1,5 +1,8 @@
 #include "outlist/EntryPainter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QByteArrayView>
 #include <QFontMetrics>
 #include <QPainter>
@@ -67,7 +70,30 @@ QString LineNumberText(char kind, const TSFListData* data)
     return data ? QString::number(data->lineNo) : QStringLiteral("???");
 }
 
+// The relative luminance of a colour, 0 for black to 1 for white.
+double Luminance(const QColor& colour)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
 }  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ContrastingBand(const QColor& text)
+{
+    // Of a dark and a light grey, the one farther from the text; either leaves the text at
+    // least as readable as on a plain black or white ground of the same side.
+    const QColor dark(48, 48, 48);
+    const QColor light(240, 240, 240);
+    return ContrastRatio(text, dark) >= ContrastRatio(text, light) ? dark : light;
+}
 
 QString DecodeEntryBytes(std::string_view bytes)
 {
@@ -105,6 +131,7 @@ TEntryPaintStyle MakePaintStyle(const TListAppearance& appearance, const QPalett
     style.textColour = ResolveColour(appearance.normTextColour, palette);
     style.searchColour = ResolveColour(appearance.searchExprColour, palette);
     style.replColour = ResolveColour(appearance.replTextColour, palette);
+    style.replBand = ContrastingBand(style.replColour);
     style.locationColour = ResolveColour(appearance.locationLineColour, palette);
     style.errorColour = ResolveColour(appearance.errorLineColour, palette);
     style.selectedBackground = palette.color(QPalette::Active, QPalette::Highlight);
@@ -162,8 +189,11 @@ void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, con
             painter.setPen(highlighted ? spanColour : textColour);
             inSpan = highlighted;
         }
+        const int width = (highlighted ? spanMetrics : textMetrics).horizontalAdvance(text);
+        if (highlighted && kind == ekReplacement && !selected)
+            painter.fillRect(QRect(at, rect.top(), width, rect.height()), style.replBand);
         painter.drawText(QPoint(at, baseline), text);
-        return (highlighted ? spanMetrics : textMetrics).horizontalAdvance(text);
+        return width;
     });
     painter.restore();
 }

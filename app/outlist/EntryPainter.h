@@ -26,7 +26,14 @@ struct TEntryPaintStyle {
     QFont canvasFont;             // line numbers and the notice, error and location lines
     QColor background, textColour, searchColour, replColour, locationColour, errorColour;
     QColor selectedBackground, selectedText;
+    QColor replBand;  // behind replacement text, so that a light replacement colour stays readable
 };
+
+// A band colour that the text colour `text` reads well on: dark behind light text, light
+// behind dark text.
+QColor ContrastingBand(const QColor& text);
+// The contrast ratio of two colours by their relative luminance, from 1 (none) to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
 
 // The style for an appearance: fonts, colours (system colours from `palette`) and the tab
 // width, (6 - 1) average character widths of the font on `device` (the screen when null).

@@ -152,6 +152,32 @@ TEST_F(EntryPainterTest, KindsColoursSelectionAndTheNumberColumn)
     EXPECT_TRUE(error.Columns(style.locationColour).empty());
 }
 
+TEST_F(EntryPainterTest, ReplacementTextStandsOnABandItReadsWellOn)
+{
+    const QColor defaultColour = style.replColour;
+    const QColor colours[] = {defaultColour, Qt::yellow, Qt::white, Qt::black, Qt::blue, QColor(0, 255, 255)};
+    for (const QColor& colour : colours) {
+        style.replColour = colour;
+        style.replBand = ContrastingBand(colour);
+        EXPECT_GE(ContrastRatio(colour, style.replBand), 4.5) << colour.name().toStdString();
+        PaintedRow replaced("\x03" "a \x03new\x04 b"s, &data, false, style);
+        // The band fills the span from top to bottom and nothing outside it.
+        const int from = TextLeft() + Advance("a ");
+        const int to = from + Advance("new");
+        EXPECT_EQ(replaced.image.pixelColor(from + 1, 0), style.replBand) << colour.name().toStdString();
+        EXPECT_EQ(replaced.image.pixelColor(to - 1, replaced.height - 1), style.replBand);
+        EXPECT_EQ(replaced.image.pixelColor(from - 2, 0), style.background);
+        EXPECT_EQ(replaced.image.pixelColor(to + 2, 0), style.background);
+    }
+    // The default yellow on white would be hard to read without it.
+    EXPECT_LT(ContrastRatio(defaultColour, Qt::white), 2.0);
+    // Matches and selected rows get no band.
+    PaintedRow match("\x02" "\x03new\x04"s, &data, false, style);
+    EXPECT_EQ(match.image.pixelColor(TextLeft() + 1, 0), style.background);
+    PaintedRow selected("\x03" "\x03new\x04"s, &data, true, style);
+    EXPECT_EQ(selected.image.pixelColor(TextLeft() + 1, 0), style.selectedBackground);
+}
+
 TEST(EntryBytes, DecodeAsUtf8WhereValidElseCodePage1252)
 {
     EXPECT_EQ(DecodeEntryBytes("plain"), QStringLiteral("plain"));
