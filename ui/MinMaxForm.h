@@ -49,6 +49,10 @@ public:
     // it together with the start-up show command. Done once; showing the window does it by
     // itself, after the window has taken its own size.
     void RestorePlacement();
+    // The window's frame (title bar and borders included) and putting it at a rectangle, moved
+    // and shrunk to lie wholly on a screen.
+    QRect FrameRect() const { return placementWindow.Frame(); }
+    void PlaceFrame(const QRect& frame) { placementWindow.PlaceFrame(frame); }
     // The kept placement; null before RestorePlacement().
     WWindowPlacement* Placement() { return placement ? &*placement : nullptr; }
 

@@ -12,6 +12,7 @@
 
 #include "settings/RegAcces.h"
 #include "settings/SettingsKey.h"
+#include "ui/WindowFrame.h"
 
 namespace {
 
@@ -99,19 +100,21 @@ void TPositionForm::RestorePosition()
     const auto bits = static_cast<std::uint32_t>(value);
     int top = static_cast<std::int16_t>(bits >> 16);
     int left = static_cast<std::int16_t>(bits & 0xFFFF);
+    // The stored corner is the frame's; the frame's size is known once a window has been framed.
+    const QSize frame = size().grownBy(KnownFrameMargins(this));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        top = PullInside(top, frameGeometry().height(), area.height());
-        left = PullInside(left, frameGeometry().width(), area.width());
+        top = PullInside(top, frame.height(), area.height());
+        left = PullInside(left, frame.width(), area.width());
     }
-    move(left, top);
+    MoveFrameTo(this, QPoint(left, top));
 }
 
 void TPositionForm::StorePosition()
 {
     if (!restored || !OpenSettingsKey(keyName ? keyName->c_str() : "Sifton", false))
         return;
-    const QPoint corner = pos();
+    const QPoint corner = FramePosition(this);
     const std::uint32_t bits =
         (static_cast<std::uint32_t>(corner.y()) << 16) | (static_cast<std::uint32_t>(corner.x()) & 0xFFFF);
     SetRegLong(kValueName, static_cast<std::int32_t>(bits));

@@ -1,23 +1,27 @@
 #include "ui/QtPlacementWindow.h"
 
-#include <QGuiApplication>
-#include <QRect>
-#include <QScreen>
 #include <QWidget>
 
-bool RectOnSomeScreen(const QRect& rect)
+#include "ui/WindowFrame.h"
+
+namespace {
+
+bool IsNormal(const QWidget* widget)
 {
-    if (rect.isEmpty())
-        return false;
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(rect))
-            return true;
-    return false;
+    return !(widget->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+}  // namespace
+
+QMargins QtPlacementWindow::NormalFrame() const
+{
+    if (IsNormal(widget) && IsFramed(widget))
+        normalFrame = KnownFrameMargins(widget);
+    return normalFrame.isNull() ? KnownFrameMargins(widget) : normalFrame;
 }
 
 void QtPlacementWindow::ReadPlacement(tagWINDOWPLACEMENT& record) const
 {
-    const QRect normal = widget->isWindow() ? widget->normalGeometry() : widget->geometry();
     const Qt::WindowStates state = widget->windowState();
     record.flags = 0;
     if (state & Qt::WindowMinimized) {
@@ -31,16 +35,24 @@ void QtPlacementWindow::ReadPlacement(tagWINDOWPLACEMENT& record) const
     }
     record.ptMinPosition = {-1, -1};
     record.ptMaxPosition = {-1, -1};
-    record.rcNormalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
-                               normal.top() + normal.height()};
+
+    QRect frame;
+    if (!widget->isWindow()) {
+        frame = widget->geometry();
+    } else if (IsNormal(widget)) {
+        frame = Frame();
+    } else {
+        frame = widget->normalGeometry().marginsAdded(NormalFrame());
+    }
+    record.rcNormalPosition = {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
 }
 
 void QtPlacementWindow::ApplyPlacement(const tagWINDOWPLACEMENT& record)
 {
     const PlacementRect& r = record.rcNormalPosition;
-    const QRect normal(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    if (RectOnSomeScreen(normal))
-        widget->setGeometry(normal);
+    const QRect stored(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (RectOnSomeScreen(stored))
+        PlaceFrame(stored);
 
     Qt::WindowStates state = widget->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (record.showCmd == SW_HIDE)
@@ -53,6 +65,17 @@ void QtPlacementWindow::ApplyPlacement(const tagWINDOWPLACEMENT& record)
         state |= Qt::WindowMaximized;
     }
     widget->setWindowState(state);
+}
+
+void QtPlacementWindow::PlaceFrame(const QRect& wanted)
+{
+    const QRect frame = FitOnScreen(wanted);
+    ::PlaceFrame(widget, frame.topLeft(), frame.size());
+}
+
+QRect QtPlacementWindow::Frame() const
+{
+    return QRect(FramePosition(widget), widget->size().grownBy(NormalFrame()));
 }
 
 bool QtPlacementWindow::HasParent() const

@@ -227,11 +227,11 @@ void TMainFrm::setVisible(bool visible)
         RestorePlacement();
         if (!Placement()->Loaded() && !isMaximized() && !isMinimized()) {
             const QRect room = screen()->availableGeometry();
-            QSize size = kFirstStartSize.boundedTo(room.size() * 9 / 10).expandedTo(minimumSizeHint());
-            resize(size);
-            // Keep the whole window on the screen.
-            move(std::clamp(x(), room.left(), std::max(room.left(), room.right() - width())),
-                 std::clamp(y(), room.top(), std::max(room.top(), room.bottom() - height())));
+            const QSize size = kFirstStartSize.boundedTo(room.size() * 9 / 10).expandedTo(minimumSizeHint());
+            // The whole window, title bar included, on the screen.
+            QRect frame = FrameRect();
+            frame.setSize(frame.size() - QWidget::size() + size);
+            PlaceFrame(frame);
         }
     }
     TMinMaxForm::setVisible(visible);

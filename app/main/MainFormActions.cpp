@@ -13,6 +13,7 @@
 #include "main/ToolIcons.h"
 #include "platform/MessagePresenter.h"
 #include "ui/Hints.h"
+#include "ui/WindowFrame.h"
 #include "help/AboutBox.h"
 
 namespace {
@@ -159,9 +160,10 @@ void TMainFrm::EnableSearchControls(bool enable, bool alsoSystemMenu)
     FilePrint->setEnabled(haveMatches);
     FileSaveToFile->setEnabled(haveMatches);
     if (alsoSystemMenu) {
-        setWindowFlag(Qt::WindowSystemMenuHint, enable);
-        setWindowFlag(Qt::WindowCloseButtonHint, enable);
-        show();
+        Qt::WindowFlags flags = windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (!enable)
+            flags &= ~(Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        ChangeWindowFlags(this, flags);
     }
     // While the run goes on, the empty start list shows what is searched.
     if (!enable && cboStartDirs->currentText().isEmpty())

@@ -28,6 +28,7 @@
 #include "ui/ComboHistory.h"
 #include "ui/FormButton.h"
 #include "ui/Hints.h"
+#include "ui/WindowFrame.h"
 
 TfrmTextSwap* frmTextSwap = nullptr;
 TfrmCommit* frmCommit = nullptr;
@@ -346,15 +347,11 @@ void TfrmTextSwap::reject()
 
 void TfrmTextSwap::SetSystemMenu(bool on)
 {
-    // New border icons make a new native window: it is shown and activated again as it was.
-    const bool shown = isVisible();
-    const bool active = isActiveWindow();
-    setWindowFlag(Qt::WindowSystemMenuHint, on);
-    setWindowFlag(Qt::WindowCloseButtonHint, on);
-    if (shown)
-        show();
-    if (active)
-        activateWindow();
+    // New border icons make a new native window: it is shown and activated again where it was.
+    Qt::WindowFlags flags = windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (!on)
+        flags &= ~(Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    ChangeWindowFlags(this, flags);
 }
 
 void TfrmTextSwap::ShowRunning(bool running)

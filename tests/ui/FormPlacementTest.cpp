@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "ui/Hints.h"
 #include "ui/MinMaxForm.h"
 #include "ui/PositionForm.h"
+#include "ui/WindowFrame.h"
 
 namespace {
 
@@ -79,19 +81,22 @@ protected:
 
 TEST_F(FormTest, MainWindowPlacementComesBack)
 {
+    // The stored rectangle is the window's frame, title bar and borders included.
+    QRect frame;
     {
         TMinMaxForm form(nullptr, 0, "Sifton");
         form.show();
         form.setGeometry(100, 120, 500, 300);
         Settle();
+        frame = form.frameGeometry();
     }
     const tagWINDOWPLACEMENT stored = StoredPlacement(settings, "Sifton");
     EXPECT_EQ(stored.length, 44u);
     EXPECT_EQ(stored.showCmd, SW_SHOWNORMAL);
-    EXPECT_EQ(stored.rcNormalPosition.left, 100);
-    EXPECT_EQ(stored.rcNormalPosition.top, 120);
-    EXPECT_EQ(stored.rcNormalPosition.right, 600);
-    EXPECT_EQ(stored.rcNormalPosition.bottom, 420);
+    EXPECT_EQ(stored.rcNormalPosition.left, frame.left());
+    EXPECT_EQ(stored.rcNormalPosition.top, frame.top());
+    EXPECT_EQ(stored.rcNormalPosition.right, frame.left() + frame.width());
+    EXPECT_EQ(stored.rcNormalPosition.bottom, frame.top() + frame.height());
     {
         TMinMaxForm form(nullptr, 0, "Sifton");
         form.show();
@@ -101,7 +106,7 @@ TEST_F(FormTest, MainWindowPlacementComesBack)
         Settle();
     }
     EXPECT_EQ(StoredPlacement(settings, "Sifton").showCmd, SW_SHOWMAXIMIZED);
-    EXPECT_EQ(StoredPlacement(settings, "Sifton").rcNormalPosition.left, 100);
+    EXPECT_EQ(StoredPlacement(settings, "Sifton").rcNormalPosition.left, frame.left());
     {
         TMinMaxForm form(nullptr, 0, "Sifton");
         form.show();
@@ -143,27 +148,31 @@ TEST_F(FormTest, MinimisedFromMaximisedOpensMaximisedWhenRestored)
 
 TEST_F(FormTest, FirstStartIsLimitedToASmallScreen)
 {
+    // The designed frame's corner and client size; the frame's corner and, when limited, its
+    // size as shown.
     struct Case {
-        QRect designed;
-        QRect shown;
+        QPoint corner;
+        QSize client;
+        QPoint shown;
+        std::optional<QSize> limited;
     };
     const Case cases[] = {
-        {{20, 30, 900, 700}, {0, 0, 639, 479}},
-        {{550, 420, 300, 200}, {0, 0, 300, 200}},
-        {{400, 300, 200, 100}, {400, 300, 200, 100}},
+        {{20, 30}, {900, 700}, {0, 0}, QSize(639, 479)},
+        {{550, 420}, {300, 200}, {0, 0}, std::nullopt},
+        {{400, 300}, {200, 100}, {400, 300}, std::nullopt},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string key = "Fresh" + std::to_string(n++);
         TMinMaxForm form(nullptr, 0, key.c_str());
-        form.setGeometry(c.designed);
+        form.resize(c.client);
+        MoveFrameTo(&form, c.corner);
         form.show();
         Settle();
-        EXPECT_EQ(form.size(), c.shown.size()) << key;
-        // A window put at the screen's edge may be moved in by its frame.
-        EXPECT_TRUE(form.geometry().topLeft() == c.shown.topLeft() ||
-                    form.frameGeometry().topLeft() == c.shown.topLeft())
-            << key;
+        const QSize frame = form.frameGeometry().size() - form.size();
+        // Limited by its frame, the title bar on the screen.
+        EXPECT_EQ(form.frameGeometry().size(), c.limited.value_or(c.client + frame)) << key;
+        EXPECT_EQ(form.frameGeometry().topLeft(), c.shown) << key;
     }
 }
 
@@ -266,6 +275,15 @@ TEST_F(FormTest, StoredPositionIsPulledOntoThePrimaryScreen)
         const std::uint32_t v = (static_cast<std::uint32_t>(top) << 16) | (static_cast<std::uint32_t>(left) & 0xFFFF);
         return std::string(reinterpret_cast<const char*>(&v), 4);
     };
+    // The window's size with its frame, which the corner keeps on the screen.
+    QSize frame;
+    {
+        TPositionForm probe(nullptr, nullptr);
+        probe.resize(300, 200);
+        probe.show();
+        Settle();
+        frame = probe.frameGeometry().size();
+    }
     struct Case {
         std::string stored;
         QPoint shown;
@@ -274,8 +292,8 @@ TEST_F(FormTest, StoredPositionIsPulledOntoThePrimaryScreen)
         {word(-1, -1), {40, 50}},                                    // -1 counts as none
         {word(70, -20), {30, 70}},                                   // off the left edge
         {word(-5, 60), {60, 30}},                                    // above the top
-        {word(80, 5000), {screen.width() - 300 - 10, 80}},           // right of the screen
-        {word(5000, 80), {80, screen.height() - 200 - 10}},          // below it
+        {word(80, 5000), {screen.width() - frame.width() - 10, 80}},    // right of the screen
+        {word(5000, 80), {80, screen.height() - frame.height() - 10}},  // below it
     };
     for (const Case& c : cases) {
         settings.Store("Sifton\\EditorSelForm", "WindowPos", REG_DWORD, c.stored);
