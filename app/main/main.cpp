@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     if (!ClaimSingleInstance("Sifton", false))
         return 0;
     QApplication::setApplicationName(QStringLiteral("Sifton"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Sifton"));
+    // No display name: the window system would append it to every window's caption.
     QApplication::setWindowIcon(ProgramIcon());
     InitHelp();
 
