@@ -11,6 +11,7 @@
 #include "common/VersionString.h"
 #include "ui/LinkLabel.h"
 #include "ui/ShellOpen.h"
+#include "ui/CaptionFit.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TAboutBox::TAboutBox(QWidget* owner)
     buttons->addWidget(ok);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    FitCaption(this);
 
     const QString version = EditorFileVersion();
     if (version.isEmpty())

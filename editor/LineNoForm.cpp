@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/ErrorReport.h"
+#include "ui/CaptionFit.h"
 
 TfrmLineNo::TfrmLineNo(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -44,6 +45,7 @@ TfrmLineNo::TfrmLineNo(QWidget* owner)
     buttons->addWidget(btnCancel);
     grid->addLayout(buttons, 2, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    FitCaption(this);
 
     edLineNo->installEventFilter(this);
     connect(btnOK, &QPushButton::clicked, this, &TfrmLineNo::OkClick);

@@ -27,6 +27,7 @@
 #include "help/Htmlhlp.h"
 #include "settings/RegAcces.h"
 #include "ui/Hints.h"
+#include "ui/CaptionFit.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ void TfrmEditorSel::CreateControls()
     page->addWidget(Panel1);
     page->addLayout(buttons);
     resize(std::max(414, sizeHint().width()), std::max(204, sizeHint().height()));
+    FitCaption(this);
 }
 
 int TfrmEditorSel::ItemIndex() const

@@ -13,6 +13,7 @@
 #include "common/VersionString.h"
 #include "ui/LinkLabel.h"
 #include "ui/ShellOpen.h"
+#include "ui/CaptionFit.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ TAboutBox::TAboutBox(QWidget* owner, ModuleHandle module) : QDialog(owner)
     layout->addSpacing(12);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    FitCaption(this);
 
     ShowVersionBlock(module);
     btnOK->setFocus();

@@ -13,6 +13,7 @@
 
 #include "help/Htmlhlp.h"
 #include "ui/FormButton.h"
+#include "ui/CaptionFit.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ TfrmOutList::TfrmOutList(QWidget* owner, TListAppearance& appearance, const QFon
     page->addLayout(left, 1);
     page->addLayout(buttons);
     page->setSizeConstraint(QLayout::SetFixedSize);
+    FitCaption(this);
 
     connect(btnFont, &QPushButton::clicked, this, [this] { btnFontClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });

@@ -21,6 +21,7 @@
 #include "settings/RegAcces.h"
 #include "settings/SettingsKey.h"
 #include "ui/MinMaxForm.h"
+#include "ui/CaptionFit.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ TfrmSaveFileFormat::TfrmSaveFileFormat(TMinMaxForm* statusWindow, bool showLineN
     locationLineColour = BlackForWhite(ResolveColour(appearance.locationLineColour, palette));
     errorLineColour = BlackForWhite(ResolveColour(appearance.errorLineColour, palette));
 
+    FitCaption(this);
     adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

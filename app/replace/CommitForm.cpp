@@ -20,6 +20,7 @@
 #include "outlist/OutputListView.h"
 #include "replace/TextSwapForm.h"
 #include "ui/FormButton.h"
+#include "ui/CaptionFit.h"
 
 TfrmCommit::TfrmCommit(QWidget* owner, TMainFrm* main) : TPositionForm(owner, "CommitForm"), mainForm(main)
 {
@@ -52,6 +53,7 @@ TfrmCommit::TfrmCommit(QWidget* owner, TMainFrm* main) : TPositionForm(owner, "C
     layout->addLayout(buttons);
     setFixedWidth(qMax(335, sizeHint().width()));
     setFixedHeight(sizeHint().height());
+    FitCaption(this);
 }
 
 void TfrmCommit::showEvent(QShowEvent* event)

@@ -29,6 +29,7 @@
 #include "ui/FormButton.h"
 #include "ui/Hints.h"
 #include "ui/WindowFrame.h"
+#include "ui/CaptionFit.h"
 
 TfrmTextSwap* frmTextSwap = nullptr;
 TfrmCommit* frmCommit = nullptr;
@@ -96,6 +97,7 @@ TfrmTextSwap::TfrmTextSwap(TMainFrm* owner) : TPositionForm(owner, "TextSwapForm
     setFixedSize(qMax(740, sizeHint().width()), fullHeight);
 
     setWindowTitle(QStringLiteral("%1 - find and replace").arg(QStringLiteral("Sifton")));
+    FitCaption(this);
     LoadSettings();
     btnStartSwap->setText(QStringLiteral("&Start Search"));
     qApp->installEventFilter(this);

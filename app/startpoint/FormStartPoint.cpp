@@ -22,6 +22,7 @@
 #include "platform/WildcardMatch.h"
 #include "ui/FormButton.h"
 #include "ui/Hints.h"
+#include "ui/CaptionFit.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ TFormStartPoint::TFormStartPoint(QWidget* owner, const QStringList& specList, co
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
 
     setWindowTitle(QStringLiteral("Select a file or directory to search"));
+    FitCaption(this);
     FillDrives();
     directoryChosen = false;
     SetInitialDirectory(startPath);
