@@ -213,8 +213,8 @@ void TMainFrm::CreateControls()
 
 void TMainFrm::LayoutMainWindow()
 {
-    // Room for a useful list below the fields; the layouts give the rest of the minimum size.
-    LineList->setMinimumHeight(LineList->fontMetrics().height() * 6);
+    // The list asks for room for ten rows of its font; the layouts give the rest of the
+    // minimum size.
     resize(kFirstStartSize.expandedTo(minimumSizeHint()));
 }
 

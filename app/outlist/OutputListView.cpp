@@ -62,6 +62,7 @@ void TOutputListView::SetAppearance(const TListAppearance& newAppearance)
     // line spacing is wider than that.
     rowHeight = std::max({1, metrics.height(), ItemHeightFromFont(FontHeightValue(appearance.font), appearance.font.bold())});
     defaultLineNoWidth = metrics.horizontalAdvance(QStringLiteral("9999999")) + 3;
+    updateGeometry();
     updateGeometries();
     viewport()->update();
     ScheduleIdleUpdate();
@@ -94,6 +95,13 @@ void TOutputListView::SetSuppressLineNos(bool suppress)
     style.lineNoWidth = suppress ? 0 : lineNoTextWidth;
     viewport()->update();
     ScheduleIdleUpdate();
+}
+
+QSize TOutputListView::minimumSizeHint() const
+{
+    // The horizontal scroll bar comes and goes with the lines shown: room is kept for it.
+    const int height = kMinimumRows * rowHeight + 2 * frameWidth() + horizontalScrollBar()->sizeHint().height();
+    return {QAbstractItemView::minimumSizeHint().width(), height};
 }
 
 int TOutputListView::RowCount() const

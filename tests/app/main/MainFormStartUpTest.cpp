@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "main/LemmyHandOver.h"
+#include "outlist/OutputListView.h"
 #include "MainFormFixture.h"
 #include "RunProgram.h"
 
@@ -67,6 +68,26 @@ TEST_F(MainFormTest, FirstStartOpensLargerThanTheSmallScreenLimitAndARestartKeep
     Open();
     window->show();
     EXPECT_EQ(window->size(), first + QSize(23, 17));
+}
+
+TEST_F(MainFormTest, AtItsSmallestTheWindowStillListsTenRows)
+{
+    Open();
+    window->show();
+    // Fonts of every usual size (the offscreen screen is only 600 pixels high).
+    for (int pixels : {12, 16, 20}) {
+        TListAppearance appearance = window->LineList->Appearance();
+        appearance.font.setPixelSize(pixels);
+        window->LineList->SetAppearance(appearance);
+        // The new minimum travels up the layouts one posted event at a time.
+        QTest::qWait(50);
+        window->resize(1, 1);
+        QTest::qWait(50);
+        // Whole rows, with room kept for the horizontal scroll bar.
+        EXPECT_GE(window->LineList->viewport()->height() / window->LineList->RowHeight(), 10)
+            << pixels << " pixels: " << window->LineList->viewport()->height() << " / " << window->LineList->RowHeight()
+            << " in " << window->height();
+    }
 }
 
 TEST_F(MainFormTest, LeavingTheSearchTextTwiceKeepsOneEntryAndCaseFollowsIgnoreCase)
