@@ -1,10 +1,14 @@
 #include "HelpWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -104,7 +108,7 @@ HelpWindow::HelpWindow()
     });
 
     resize(960, 680);
-    RestoreLayout();
+    FitScreen(RestoreLayout());
 }
 
 HelpWindow::~HelpWindow() = default;
@@ -199,9 +203,26 @@ void HelpWindow::SaveLayout() const
     settings.setValue("Viewer/Splitter", splitter->saveState());
 }
 
-void HelpWindow::RestoreLayout()
+bool HelpWindow::RestoreLayout()
 {
     QSettings settings(SettingsFile(), QSettings::IniFormat);
-    restoreGeometry(settings.value("Viewer/Geometry").toByteArray());
+    const bool placed = restoreGeometry(settings.value("Viewer/Geometry").toByteArray());
     splitter->restoreState(settings.value("Viewer/Splitter").toByteArray());
+    return placed;
+}
+
+void HelpWindow::FitScreen(bool placed)
+{
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where)
+        return;
+    // Room for the window manager's title bar and borders around the client area.
+    const QRect room = where->availableGeometry().marginsRemoved(QMargins(8, 32, 8, 8));
+    QRect client = geometry();
+    client.setSize(client.size().boundedTo(room.size()));
+    if (!placed)
+        client.moveCenter(room.center());
+    client.moveLeft(std::clamp(client.left(), room.left(), room.left() + room.width() - client.width()));
+    client.moveTop(std::clamp(client.top(), room.top(), room.top() + room.height() - client.height()));
+    setGeometry(client);
 }

@@ -44,7 +44,11 @@ private:
     // The title and the contents follow the topic shown (source() is not yet `topic` here).
     void TopicShown(const QUrl& topic);
     void SaveLayout() const;
-    void RestoreLayout();
+    // Returns whether a kept size and position were found.
+    bool RestoreLayout();
+    // Keeps the whole window, title bar included, on its screen: a window without a kept
+    // position opens in the middle of the screen.
+    void FitScreen(bool placed);
 
     std::unique_ptr<HelpFile> file;
     QDateTime fileModified;
