@@ -3,6 +3,7 @@
 // frame and all, and never with their title bar off the screen.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -15,6 +16,7 @@
 #include "MainFormFixture.h"
 #include "TempSettings.h"
 #include "XSession.h"
+#include "replace/CommitForm.h"
 #include "replace/TextSwapForm.h"
 #include "settings/WindowPlacement.h"
 #include "ui/MinMaxForm.h"
@@ -175,6 +177,34 @@ TEST_F(WindowFlagsTest, WindowsStayPutWhenTheirTitleBarButtonsChange)
         EXPECT_EQ(SettledFrame(swap), swapFrame) << "round " << round;
     }
     EXPECT_TRUE(swap.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+// The actions the window manager offers for a window (its title-bar buttons among them).
+std::string AllowedActions(const QWidget& window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_ALLOWED_ACTIONS"});
+    xprop.waitForFinished(5000);
+    return xprop.readAllStandardOutput().toStdString();
+}
+
+TEST_F(WindowFlagsTest, TheCommitWindowLeavesTheMainWindowWhereItWasAndCannotBeMaximised)
+{
+    TMainFrm& main = Open();
+    main.show();
+    const QRect mainFrame = SettledFrame(main);
+    for (int round = 0; round < 2; ++round) {
+        TfrmCommit commit(&main, &main);
+        commit.show();
+        ASSERT_FALSE(SettledFrame(commit).isEmpty());
+        EXPECT_EQ(SettledFrame(main), mainFrame) << "round " << round;
+        const std::string actions = AllowedActions(commit);
+        EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+        EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
+        EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+        commit.hide();
+        EXPECT_EQ(SettledFrame(main), mainFrame) << "round " << round;
+    }
 }
 
 TEST_F(PlacementTest, ASecondaryWindowComesBackWithItsFrameWhereItWas)
