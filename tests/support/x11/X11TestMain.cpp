@@ -11,6 +11,16 @@
 
 #include "XSession.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the leak checker: what the X libraries and the window system's plugin keep for the life
+// of a connection is theirs, not ours; leaks in our own code are still reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libxcb\nleak:libX11\nleak:libXau\nleak:libXdmcp\nleak:libQt6XcbQpa\nleak:libxkbcommon\n"
+           "leak:libGL\nleak:libGLX\nleak:libEGL\nleak:libdbus\nleak:libfontconfig\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     bool listing = false;
@@ -20,6 +30,8 @@ int main(int argc, char** argv)
     if (!listing)
         session = std::make_unique<XSession>();
     setenv("QT_QPA_PLATFORM", session && session->Running() ? "xcb" : "offscreen", 1);
+    // Windows of widgets only: no OpenGL driver is loaded for them.
+    setenv("QT_XCB_GL_INTEGRATION", "none", 0);
     int result = 0;
     {
         QApplication application(argc, argv);
