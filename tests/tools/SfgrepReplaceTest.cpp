@@ -54,6 +54,19 @@ TEST(SfgrepReplace, ListsTheChangesAndSettlesTheBackups)
     EXPECT_NE(run.out.find("has not been changed: line 2 holds a NUL byte"), std::string::npos);
 }
 
+// "Ascii files only" changes how files are searched, never how a rewrite writes them: a line
+// break put in by the replacement takes the file's own line end.
+TEST(SfgrepReplace, AsciiFilesOnlyKeepsEachFilesLineEnds)
+{
+    TempDir dir;
+    dir.Write("unix.txt", "a cat\nno\n");
+    dir.Write("dos.txt", "a cat\r\nno\r\n");
+    ProgramRun run = Sfgrep(dir, {"-S", "cat", "-R", "dog\\nx", "-N", "-O", "O"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(dir / "unix.txt"), "a dog\nx\nno\n");
+    EXPECT_EQ(ReadFileBytes(dir / "dos.txt"), "a dog\r\nx\r\nno\r\n");
+}
+
 // Killed at any moment, a run leaves every file with its old or its new content in full, and
 // the next run finishes the work and leaves nothing of its own behind.
 TEST(SfgrepReplace, AKilledRunLosesNothing)
