@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -65,6 +66,18 @@ TEST(SfgrepReplace, AsciiFilesOnlyKeepsEachFilesLineEnds)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadFileBytes(dir / "unix.txt"), "a dog\nx\nno\n");
     EXPECT_EQ(ReadFileBytes(dir / "dos.txt"), "a dog\r\nx\r\nno\r\n");
+}
+
+// The switches that rewrite files are capitals only: a grep user's "-r" changes nothing.
+TEST(SfgrepReplace, ASmallRIsRefusedAndChangesNothing)
+{
+    TempDir dir;
+    const std::string file = dir.Write("a.txt", "foo\n");
+    ProgramRun run = Sfgrep(dir, {"-S", "foo", "-r", "."});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("-O C"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("-R"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(file), "foo\n");
 }
 
 // Killed at any moment, a run leaves every file with its old or its new content in full, and
