@@ -194,13 +194,12 @@ std::int32_t TTextSwap::Search(const char* name, const char* text, std::uint32_t
         Close();
         return 0;
     }
-    if (!known || !MayWrite(file, info)) {
+    // Only a file that would change needs to be writable: the refusal waits for its first
+    // changed line.
+    writeRefused = known && !MayWrite(file, info);
+    if (!known) {
         Close();
-        FormatBounded(outLine.data(), static_cast<int>(outLine.size()), "File \"%s\" does not have write permission",
-                      file.c_str());
-        TSeekReport message;
-        message.text = outLine.data();
-        ReportSwap(message);
+        RefuseWrite(file);
         return 0;
     }
     tempPath.clear();  // named when the first substitution opens it
@@ -217,6 +216,15 @@ std::int32_t TTextSwap::Search(const char* name, const char* text, std::uint32_t
     int result = Finish(given);
     Close();
     return result;
+}
+
+void TTextSwap::RefuseWrite(const std::string& file)
+{
+    FormatBounded(outLine.data(), static_cast<int>(outLine.size()), "File \"%s\" does not have write permission",
+                  file.c_str());
+    TSeekReport message;
+    message.text = outLine.data();
+    ReportSwap(message);
 }
 
 void TTextSwap::TakeBackCount()
@@ -470,6 +478,11 @@ bool TTextSwap::ReportLine(const TSeekReport& report)
         return true;  // lines without a change are copied from the file as they stand
     if (fileFailed)
         return false;
+    if (writeRefused) {
+        RefuseWrite(fileName);
+        fileFailed = true;
+        return false;
+    }
     const LineSpan& span = report.span;
     const std::size_t length = lineReader.LastLength();
     if (report.matches.size() != static_cast<std::size_t>(report.matchCount)) {

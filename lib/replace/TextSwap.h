@@ -107,6 +107,7 @@ private:
     Refusal CheckLine(std::size_t length, bool cut) const;
     void RefuseFile(Refusal why, int lineNo);
     void TakeBackCount();
+    void RefuseWrite(const std::string& file);
     unsigned char Low(std::size_t unit) const;
     MatchRange BuildNewLine(std::string_view line, std::span<const MatchRange> matches,
                             const std::vector<char>& replaced, std::size_t upTo);
@@ -135,6 +136,7 @@ private:
     std::uint64_t copiedUpTo = 0;       // the original's bytes up to here are in the temporary file
     std::int32_t countedThisFile = 0;   // added to totalSwaps for the current file
     bool fileFailed = false;            // the current file is abandoned
+    bool writeRefused = false;          // the current file may not be written
     bool userAborted = false;
     std::string newBytes;               // the current changed line as it will stand in the file
     std::string newLine;                // and as it is shown (8-bit)

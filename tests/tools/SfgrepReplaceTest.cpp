@@ -68,6 +68,25 @@ TEST(SfgrepReplace, AsciiFilesOnlyKeepsEachFilesLineEnds)
     EXPECT_EQ(ReadFileBytes(dir / "dos.txt"), "a dog\r\nx\r\nno\r\n");
 }
 
+// Only a file that would change must be writable (a file that grants nobody write permission
+// is read-only for the superuser too); a read-only file with a match is refused and kept.
+TEST(SfgrepReplace, OnlyAFileThatWouldChangeMustBeWritable)
+{
+    TempDir dir;
+    const std::string unmatched = dir.Write("unmatched.txt", "nothing here\n");
+    const std::string matched = dir.Write("matched.txt", "a cat\n");
+    ASSERT_EQ(chmod(unmatched.c_str(), 0444), 0);
+    ProgramRun run = Sfgrep(dir, {"-S", "zebra", "-R", "dog", "-F", "unmatched.txt"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "----0 match(es) found in 0 file(s), and 0 substitutions made. 1 file(s) searched----\n");
+    ASSERT_EQ(chmod(matched.c_str(), 0444), 0);
+    run = Sfgrep(dir, {"-S", "cat", "-R", "dog"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("File \"" + matched + "\" does not have write permission"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFileBytes(matched), "a cat\n");
+}
+
 // The switches that rewrite files are capitals only: a grep user's "-r" changes nothing.
 TEST(SfgrepReplace, ASmallRIsRefusedAndChangesNothing)
 {
