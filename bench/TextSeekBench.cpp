@@ -59,11 +59,15 @@ public:
     bool ReportLine(const TSeekReport& report) override
     {
         lines += report.matchCount > 0;
+        // The entry's text, as a search run builds it.
+        text.clear();
+        AppendReportText(report, text);
         return true;
     }
     int FormatSummary(char*, int) override { return 0; }
     void ShowProgress(int) override {}
     long lines = 0;
+    std::string text;
 };
 
 void SearchFile(benchmark::State& state, const char* word, std::uint32_t options)

@@ -77,12 +77,10 @@ TMainFrm::TMainFrm(const std::vector<std::string>& arguments, QWidget* parent)
     run = std::make_unique<TSearchRun>(*listModel, *this);
     textSeek = std::make_unique<TSFTextSeek>(*run);
     listModel->AttachRun(run.get(), textSeek.get());
-    currentSeek = textSeek.get();
-    run->currentSeek = currentSeek;
+    run->currentSeek = textSeek.get();
     historyCombos = {{{cboStartDirs, "StartDirs"}, {cboFileSpec, "FileSpec"}, {cboSearchString, "SearchString"}}};
     SetCharLocale(".ACP");
 
-    TSearchRun::searchRunning = false;
     LoadMainSettings();
     LineList->SetSuppressLineNos(chSuppressLineNos->isChecked());
     DeleteStaleEditorLibrary();
@@ -240,7 +238,7 @@ void TMainFrm::setVisible(bool visible)
 void TMainFrm::closeEvent(QCloseEvent* event)
 {
     // Closing while a run goes on stops the run first; the window closes when it has ended.
-    if (TSearchRun::searchRunning) {
+    if (run->Running()) {
         closeAfterRun = true;
         run->RequestStop();
         event->ignore();

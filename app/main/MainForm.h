@@ -128,7 +128,8 @@ public:
     // The search and its results.
     std::unique_ptr<TSearchRun> run;
     std::unique_ptr<TSFTextSeek> textSeek;
-    TGrepTextSeek* currentSeek;
+    // The seek of the current or last run: the run's own record of it.
+    TGrepTextSeek* CurrentSeek() const { return run->currentSeek; }
     int editorKind = 1;  // the chosen editor ("Default Text Editor"); 2 is Lemmy
 
     // Shows the window where the user left it; at a first start, at its laid-out size within the
@@ -139,8 +140,8 @@ public:
     void OnBtnSwapTextClick();
     // The main window's controls, menu and tool bar take input (true) or not.
     void EnableMainInput(bool enable);
-    bool ReplaceWindowShowing() const override;
-    void HideReplaceWindow() override;
+    // Hides the replace window when a run has ended.
+    void HideReplaceWindow();
     // Shows a replacement run on the replace window's start button; false for other runs.
     bool ShowSwapRunning(bool running);
     // The replace window, once opened; it goes before the search run and the text seek it uses.

@@ -156,7 +156,7 @@ void TMainFrm::EnableSearchControls(bool enable, bool alsoSystemMenu)
         control->setEnabled(enable);
     for (QAction* action : {HelpContents, ActionReplace, FileExit})
         action->setEnabled(enable);
-    bool haveMatches = enable && currentSeek && currentSeek->totalMatches > 0;
+    bool haveMatches = enable && run->runResult.totalMatches > 0;
     FilePrint->setEnabled(haveMatches);
     FileSaveToFile->setEnabled(haveMatches);
     if (alsoSystemMenu) {

@@ -15,12 +15,12 @@
 void TMainFrm::OnLineListDblClick(int row)
 {
     TOutputListModel* list = listModel;
-    if (!currentSeek || list->EntryFileName(row).empty())
+    if (!CurrentSeek() || list->EntryFileName(row).empty())
         return;
     const char kind = list->EntryKind(row);
     if (kind != ekMatch && kind != ekReplacement && kind != ekLocation)
         return;
-    const char* searchString = currentSeek->GetSearchString();
+    const char* searchString = CurrentSeek()->GetSearchString();
     const std::string keyText = searchString ? searchString : "";
     if (!list->FilenameOnlyList()) {
         if (kind == ekLocation)
@@ -32,7 +32,7 @@ void TMainFrm::OnLineListDblClick(int row)
     if (!path)
         return;
     QApplication::clipboard()->setText(QString::fromLocal8Bit(keyText.c_str()));
-    OpenInEditor(this, path->c_str(), keyText.c_str(), currentSeek->options, data->lineNo, LineList->matchColumn,
+    OpenInEditor(this, path->c_str(), keyText.c_str(), CurrentSeek()->options, data->lineNo, LineList->matchColumn,
                  LineList->matchLength, data->format);
 }
 

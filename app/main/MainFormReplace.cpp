@@ -31,14 +31,9 @@ void TMainFrm::EnableMainInput(bool enable)
         part->setEnabled(enable);
 }
 
-bool TMainFrm::ReplaceWindowShowing() const
-{
-    return frmTextSwap && frmTextSwap->isVisible();
-}
-
 void TMainFrm::HideReplaceWindow()
 {
-    if (frmTextSwap)
+    if (frmTextSwap && frmTextSwap->isVisible())
         frmTextSwap->hide();
 }
 

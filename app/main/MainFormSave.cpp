@@ -14,17 +14,17 @@ void TMainFrm::FileSaveToFileExecute()
 {
     TListModelEntries entries(*listModel);
     TfrmSaveFileFormat dialog(this, !chSuppressLineNos->isChecked(), LineList->Appearance(), LineList->palette(),
-                              currentSeek->options, currentSeek->GetSearchString(), entries);
+                              CurrentSeek()->options, CurrentSeek()->GetSearchString(), entries);
     dialog.exec();
 }
 
 void TMainFrm::FilePrintExecute()
 {
     TListModelEntries entries(*listModel);
-    const char* searchString = currentSeek->GetSearchString();
+    const char* searchString = CurrentSeek()->GetSearchString();
     TPrintJob job;
     job.title = OutputTitle(searchString ? searchString : "", OutputDateTimeText().c_str());
-    job.optionsLine = OptionsLine(currentSeek->options);
+    job.optionsLine = OptionsLine(CurrentSeek()->options);
     job.showLineNos = !chSuppressLineNos->isChecked();
     job.maxLineNo = run->maxLineNo;
     PrintOutputList(this, entries, LineList->PaintStyle(), job);

@@ -54,7 +54,7 @@ void TMainFrm::OnBtnStartSearchClick()
 
 void TMainFrm::RunSearch(QObject* control, TGrepTextSeek& seek, std::uint32_t extraOptions, bool uniqueNames)
 {
-    if (TSearchRun::searchRunning) {
+    if (run->Running()) {
         run->RequestStop();
         ShowPendingStatus();
         if (auto* action = qobject_cast<QAction*>(control))
@@ -67,8 +67,9 @@ void TMainFrm::RunSearch(QObject* control, TGrepTextSeek& seek, std::uint32_t ex
     request.startDirs = Bytes(cboStartDirs).toStdString();
     request.options = CheckedOptions();
     LineList->BeginRun(chSuppressLineNos->isChecked());
+    // A replacement run examines every file's format: a rewrite keeps the file's own line ends.
+    request.examineFormats = &seek != textSeek.get();
     run->RunSearch(request, seek, extraOptions, uniqueNames);
-    currentSeek = run->currentSeek ? run->currentSeek : &seek;
     ShowPendingStatus();
     if (closeAfterRun)
         close();
@@ -124,6 +125,7 @@ void TMainFrm::ShowNoFileSpec(const char* message)
 
 void TMainFrm::RunEnded(int maxLineNo)
 {
+    HideReplaceWindow();
     LineList->EndRun(maxLineNo, chSuppressLineNos->isChecked());
 }
 

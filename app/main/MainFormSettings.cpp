@@ -115,7 +115,7 @@ void TMainFrm::StartSearch()
 
 void TMainFrm::ReadLemmySearchString(long number)
 {
-    if (TSearchRun::searchRunning)
+    if (run->Running())
         return;
     LemmyText handed;
     if (!ReadLemmyFile(number, handed))

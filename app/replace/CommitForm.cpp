@@ -86,8 +86,7 @@ void TfrmCommit::btnClick(QObject* sender)
     if (!commit) {
         // Nothing listed is true any more: printing and saving stay off.
         list.ClearEntries();
-        if (mainForm->currentSeek)
-            mainForm->currentSeek->totalMatches = 0;
+        mainForm->run->DiscardResult();
     }
     list.AddEntry(std::string(1, ekNotice), nullptr);
     QApplication::beep();

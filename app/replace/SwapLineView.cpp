@@ -8,30 +8,22 @@ namespace {
 
 constexpr std::size_t kTabStop = 4;
 
-// The characters of the pieces of `marked`, markers and the line's own bytes 1 to 4 left out;
-// with `onlyFirstSpan`, only those of the highlighted span it begins with.
-std::string Shown(std::string_view marked, bool onlyFirstSpan)
-{
-    std::string shown;
-    TMarkedTextReader reader(marked);
-    TMarkedPiece piece;
-    while (reader.Next(piece)) {
-        if (onlyFirstSpan && !piece.highlighted)
-            break;
-        shown += piece.text;
-    }
-    return shown;
-}
-
 }  // namespace
 
-TSwapLineView SwapLineView(const char* text, const char* matchPos)
+TSwapLineView SwapLineView(std::string_view line, MatchRange selected)
 {
-    const std::string_view marked(text);
-    const std::size_t at = static_cast<std::size_t>(matchPos - text);
-    const std::string plain = Shown(marked, false);
-    const std::size_t start = Shown(marked.substr(0, at), false).size();
-    const std::size_t end = start + Shown(marked.substr(at), true).size();
+    // The line's own bytes 1 to 4 are not shown.
+    std::string plain;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == selected.start)
+            start = plain.size();
+        if (i == selected.end)
+            end = plain.size();
+        if (i < line.size() && !IsMarkerRangeByte(line[i]))
+            plain += line[i];
+    }
 
     TSwapLineView view;
     view.text.reserve(plain.size());

@@ -1,9 +1,11 @@
 #pragma once
-// A marked line (a match or replacement entry's text) as the search-and-replace window shows it
-// for confirmation: without its markers and without the line's own bytes 1 to 4, tabs expanded
-// to blanks up to the next multiple of 4 columns, one match selected.
+// A line as the search-and-replace window shows it for confirmation: without its own bytes 1
+// to 4, tabs expanded to blanks up to the next multiple of 4 columns, one match selected.
 
 #include <string>
+#include <string_view>
+
+#include "output/MarkedText.h"
 
 struct TSwapLineView {
     std::string text;       // the line's 8-bit characters as shown
@@ -11,5 +13,5 @@ struct TSwapLineView {
     int selLength = 0;
 };
 
-// `matchPos` points at the start marker of the match to select, inside `text`.
-TSwapLineView SwapLineView(const char* text, const char* matchPos);
+// `selected` is where the match to select lies in `line`.
+TSwapLineView SwapLineView(std::string_view line, MatchRange selected);

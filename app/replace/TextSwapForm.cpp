@@ -110,8 +110,6 @@ TfrmTextSwap::~TfrmTextSwap()
         answerLoop->exit();
     delete frmCommit;
     frmCommit = nullptr;
-    if (mainForm->currentSeek == textSwap.get())
-        mainForm->currentSeek = mainForm->textSeek.get();
     if (mainForm->run && mainForm->run->currentSeek == textSwap.get())
         mainForm->run->currentSeek = mainForm->textSeek.get();
     frmTextSwap = nullptr;
@@ -289,7 +287,7 @@ void TfrmTextSwap::FormActivate()
 {
     // During a run the window's state belongs to the run: coming back to the window must not
     // take away an open question's buttons.
-    if (TSearchRun::searchRunning)
+    if (mainForm->run->Running())
         return;
     SetConfirmAreaShown(chkConfirm->isChecked());
     edSearchString->setText(mainForm->cboSearchString->currentText());
@@ -332,7 +330,7 @@ void TfrmTextSwap::FormClose()
 void TfrmTextSwap::closeEvent(QCloseEvent* event)
 {
     // Without its close box during a run, the window stays until the run has ended.
-    if (TSearchRun::searchRunning) {
+    if (mainForm->run->Running()) {
         event->ignore();
         return;
     }
@@ -341,7 +339,7 @@ void TfrmTextSwap::closeEvent(QCloseEvent* event)
 
 void TfrmTextSwap::reject()
 {
-    if (TSearchRun::searchRunning)
+    if (mainForm->run->Running())
         return;
     FormClose();
     TPositionForm::reject();
@@ -366,7 +364,7 @@ void TfrmTextSwap::showEvent(QShowEvent* event)
 {
     // The search text is shown from the moment the window is: a run started before the window
     // has been activated (which fills in the rest) shows it too.
-    if (!TSearchRun::searchRunning)
+    if (!mainForm->run->Running())
         edSearchString->setText(mainForm->cboSearchString->currentText());
     TPositionForm::showEvent(event);
 }

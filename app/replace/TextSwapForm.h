@@ -33,7 +33,7 @@ public:
         : TSFTextSwap(run, swapText, options), form(form)
     {
     }
-    int ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew) override;
+    int ConfirmSwap(const TSeekReport& report, MatchRange inLine, MatchRange inNew) override;
 
 private:
     TfrmTextSwap& form;
@@ -59,13 +59,13 @@ public:
     void EnableAnswerButtons(bool enable, int lineNo);
     void EnableStartButton(bool enable);
     // Shows a marked line in `edit` with the match whose start marker is at `matchPos` selected.
-    void ShowSwapLine(const char* text, const char* matchPos, QLineEdit* edit);
+    void ShowSwapLine(std::string_view line, MatchRange selected, QLineEdit* edit);
     void SetSystemMenu(bool on);
     // The start button's caption while a run goes on ("&Stop Search!") or not ("&Start Search").
     void ShowRunning(bool running);
 
     // Asks about one substitution and waits for the answer, letting events through meanwhile.
-    int ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew);
+    int ConfirmSwap(const TSeekReport& report, MatchRange inLine, MatchRange inNew);
     bool QuestionOpen() const;
 
     QGroupBox* grpSwapStrs;
@@ -120,6 +120,7 @@ private:
 
     TMainFrm* mainForm;
     QEventLoop* answerLoop = nullptr;
+    int swapAnswer = 0;  // the answer to the question on screen: 0 while it is awaited, then a SwapAnswer
 };
 
 // The process's search-and-replace window and commit window, or null.

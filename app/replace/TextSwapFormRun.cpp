@@ -32,15 +32,15 @@ constexpr int kAnswerPollMs = 150;
 
 }  // namespace
 
-int TWindowTextSwap::ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew)
+int TWindowTextSwap::ConfirmSwap(const TSeekReport& report, MatchRange inLine, MatchRange inNew)
 {
-    return form.ConfirmSwap(report, matchInText, matchInNew);
+    return form.ConfirmSwap(report, inLine, inNew);
 }
 
 void TfrmTextSwap::btnStartSwapClick()
 {
     std::uint32_t options = 0;
-    if (!TSearchRun::searchRunning) {
+    if (!mainForm->run->Running()) {
         SetSystemMenu(false);
         // Started with Enter from the replacement box: its text goes into the history too.
         if (cboSwapString->isAncestorOf(QApplication::focusWidget()) || cboSwapString->hasFocus())
@@ -106,11 +106,11 @@ void TfrmTextSwap::btnConfirmClick(QObject* sender)
         answerLoop->quit();
 }
 
-int TfrmTextSwap::ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew)
+int TfrmTextSwap::ConfirmSwap(const TSeekReport& report, MatchRange inLine, MatchRange inNew)
 {
     EnableStartButton(false);
-    ShowSwapLine(report.text, matchInText, edSrcLine);
-    ShowSwapLine(report.newText, matchInNew, edSwapLine);
+    ShowSwapLine(report.line, inLine, edSrcLine);
+    ShowSwapLine(report.newLine, inNew, edSwapLine);
     EnableAnswerButtons(true, report.lineNo);
 
     swapAnswer = 0;
@@ -155,7 +155,7 @@ void TfrmTextSwap::EnableConfirmArea(bool enable, bool alsoButtons)
     mainForm->EnableMainInput(!enable);
     if (alsoButtons)
         EnableAnswerButtons(enable, 0);
-    if (textSwap && TSearchRun::searchRunning)
+    if (textSwap && mainForm->run->Running())
         textSwap->ShowProgress(0);
 }
 
@@ -195,9 +195,9 @@ void TfrmTextSwap::EnableSwapInputs(bool enable)
         control->setEnabled(enable);
 }
 
-void TfrmTextSwap::ShowSwapLine(const char* text, const char* matchPos, QLineEdit* edit)
+void TfrmTextSwap::ShowSwapLine(std::string_view line, MatchRange selected, QLineEdit* edit)
 {
-    const TSwapLineView view = SwapLineView(text, matchPos);
+    const TSwapLineView view = SwapLineView(line, selected);
     // 8-bit characters as the output list shows them.
     edit->setText(QString::fromLatin1(view.text.data(), static_cast<qsizetype>(view.text.size())));
     edit->setSelection(view.selStart, view.selLength);

@@ -48,23 +48,52 @@ bool TMarkedTextReader::Next(TMarkedPiece& piece)
     return false;
 }
 
-void EscapeLineBytes(const char* text, std::size_t length, const std::uint32_t* markers, std::size_t markerCount,
-                     std::string& out)
+namespace {
+
+// Appends at most `room` bytes of `text`, escaping the bytes 1 to 4; returns the bytes taken.
+std::size_t AppendEscaped(std::string& out, std::string_view text, std::size_t room)
 {
-    out.clear();
-    out.reserve(length + 16);
-    std::size_t next = 0;  // the next marker offset not yet passed
-    for (std::size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        while (next < markerCount && markers[next] < i)
-            ++next;
-        if (IsMarkerRangeByte(c) && !(next < markerCount && markers[next] == i)) {
+    text = text.substr(0, room);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t run = UnmarkedRun(text.substr(done));
+        out.append(text.data() + done, run);
+        done += run;
+        if (done < text.size()) {
             out += kLineByteEscape;
-            out += static_cast<char>('0' + c);
-        } else {
-            out += c;
+            out += static_cast<char>('0' + text[done]);
+            ++done;
         }
     }
+    return done;
+}
+
+}  // namespace
+
+void AppendMarkedLine(std::string& out, std::string_view line, std::span<const MatchRange> matches,
+                      std::size_t limit, std::vector<std::size_t>* starts)
+{
+    std::size_t room = limit;
+    std::size_t at = 0;
+    auto put = [&](std::size_t from, std::size_t to) {
+        room -= AppendEscaped(out, line.substr(from, to - from), room);
+    };
+    auto mark = [&](char marker) {
+        if (room == 0)
+            return;
+        out += marker;
+        --room;
+    };
+    for (const MatchRange& match : matches) {
+        put(at, match.start);
+        if (starts)
+            starts->push_back(out.size());
+        mark(kMatchStart);
+        put(match.start, match.end);
+        mark(kMatchEnd);
+        at = match.end;
+    }
+    put(at, line.size());
 }
 
 void AppendUnmarkedText(std::string_view marked, std::string& out)

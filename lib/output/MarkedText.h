@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr char kMatchStart = 3;
 inline constexpr char kMatchEnd = 4;
@@ -42,10 +44,18 @@ private:
     bool highlighted = false;
 };
 
-// Writes the first `length` bytes of a line that carries marker bytes at the offsets `markers`
-// (ascending) as marked text: the markers stay, the line's own bytes 1 to 4 are escaped.
-void EscapeLineBytes(const char* text, std::size_t length, const std::uint32_t* markers, std::size_t markerCount,
-                     std::string& out);
+// Where a match lies in a line: [start, end).
+struct MatchRange {
+    std::size_t start;
+    std::size_t end;
+};
+
+// Appends a line and its matches (ascending, not overlapping) as marked text: each match
+// between the markers, the line's own bytes 1 to 4 escaped. At most `limit` of the line's bytes
+// and markers are written (an escaped byte counts as one). Where each match's start marker went
+// in `out` is put into `starts` when it is given.
+void AppendMarkedLine(std::string& out, std::string_view line, std::span<const MatchRange> matches,
+                      std::size_t limit = SIZE_MAX, std::vector<std::size_t>* starts = nullptr);
 
 // Appends the line's text without markers; its own bytes 1 to 4 are left out, as the plain-text
 // output has always written them.

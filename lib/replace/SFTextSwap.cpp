@@ -4,8 +4,6 @@
 
 #include "common/ErrorReport.h"
 
-int swapAnswer = 0;
-
 int TSFTextSwap::FormatSummary(char* buffer, int filesSearched)
 {
     return std::snprintf(buffer, kMessageSize,
@@ -22,6 +20,6 @@ void TSFTextSwap::ShowProgress(int lineCount)
 void TSFTextSwap::ReportSwap(const TSeekReport& report)
 {
     run.AddMatchLines(report);
-    if (swapAnswer == SwapReplace)
+    if (lastAnswer == SwapReplace)
         run.sink.ScrollToEnd();
 }

@@ -8,9 +8,6 @@
 #include "run/SearchRun.h"
 #include "replace/TextSwap.h"
 
-// The answer to the confirmation on screen: 0 while it is awaited, then a SwapAnswer.
-extern int swapAnswer;
-
 class TSFTextSwap : public TTextSwap {
 public:
     TSFTextSwap(TSearchRun& run, const char* swapText, std::uint32_t options)

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "common/ErrorReport.h"
-#include "text/LineIO.h"
+#include "text/LineWriter.h"
 #include "output/MarkedText.h"
 #include "platform/FileRewrite.h"
 #include "platform/RewriteBatch.h"
@@ -84,22 +84,6 @@ bool TTextSwap::MayWrite(const std::string& file, const struct stat& info)
     return !known->second;
 }
 
-namespace {
-
-// Appends one byte of a line or of the replacement to marked text: the line's own bytes 1 to 4
-// are escaped, so that they are never taken for markers.
-void AppendMarkedTextByte(std::string& out, unsigned char c)
-{
-    if (IsMarkerRangeByte(static_cast<char>(c))) {
-        out += kLineByteEscape;
-        out += static_cast<char>('0' + c);
-    } else {
-        out += static_cast<char>(c);
-    }
-}
-
-}  // namespace
-
 TTextSwap::TTextSwap(const char* search, const char* replacement, const char* name, std::uint32_t initialOptions,
                      const char* extension)
     : TGrepTextSeek(search, name, initialOptions), outLine(kLineBufferSize + 128, '\0')
@@ -107,6 +91,7 @@ TTextSwap::TTextSwap(const char* search, const char* replacement, const char* na
     if (extension)
         backupExt = extension;
     cutLongReports = false;  // a changed line is rebuilt whole
+    keepLineBytes = true;
     SetSwapText(replacement ? replacement : "");
 }
 
@@ -134,6 +119,7 @@ const char* TTextSwap::SetSwapText(const char* text)
     }
     swapLength = static_cast<std::uint32_t>(length);
     rewrittenThisRun.clear();  // a new run begins
+    lastAnswer = 0;
     readOnlyVolumes.clear();
     if (!(options & NewlinesInOutput))
         return swapText;
@@ -168,7 +154,7 @@ bool TTextSwap::IsBackupName(const std::string& file) const
     return dot != std::string::npos && file.compare(dot + 1, std::string::npos, extension) == 0;
 }
 
-int TTextSwap::ConfirmSwap(const TSeekReport&, const char*, const char*)
+int TTextSwap::ConfirmSwap(const TSeekReport&, MatchRange, MatchRange)
 {
     return SwapReplace;
 }
@@ -208,13 +194,12 @@ std::int32_t TTextSwap::Search(const char* name, const char* text, std::uint32_t
         Close();
         return 0;
     }
-    if (!known || !MayWrite(file, info)) {
+    // Only a file that would change needs to be writable: the refusal waits for its first
+    // changed line.
+    writeRefused = known && !MayWrite(file, info);
+    if (!known) {
         Close();
-        FormatBounded(outLine.data(), static_cast<int>(outLine.size()), "File \"%s\" does not have write permission",
-                      file.c_str());
-        TSeekReport message;
-        message.text = outLine.data();
-        ReportSwap(message);
+        RefuseWrite(file);
         return 0;
     }
     tempPath.clear();  // named when the first substitution opens it
@@ -231,6 +216,15 @@ std::int32_t TTextSwap::Search(const char* name, const char* text, std::uint32_t
     int result = Finish(given);
     Close();
     return result;
+}
+
+void TTextSwap::RefuseWrite(const std::string& file)
+{
+    FormatBounded(outLine.data(), static_cast<int>(outLine.size()), "File \"%s\" does not have write permission",
+                  file.c_str());
+    TSeekReport message;
+    message.text = outLine.data();
+    ReportSwap(message);
 }
 
 void TTextSwap::TakeBackCount()
@@ -364,25 +358,6 @@ unsigned char TTextSwap::Low(std::size_t unit) const
     return static_cast<unsigned char>(lineBytes[2 * unit + ((format & tf::BigEndian) ? 1 : 0)]);
 }
 
-bool TTextSwap::ReadLineBytes(const LineSpan& span)
-{
-    lineBytes.resize(span.size);
-    std::size_t done = 0;
-    while (done < span.size) {
-        ssize_t n = pread(fd, lineBytes.data() + done, span.size - done, static_cast<off_t>(span.offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            ReportFileError(0, "Could not read \"%s\"; it has not been changed", fileName);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 TTextSwap::Refusal TTextSwap::CheckLine(std::size_t length, bool cut) const
 {
     if (cut)
@@ -412,47 +387,31 @@ void TTextSwap::RefuseFile(Refusal why, int lineNo)
     fileFailed = true;
 }
 
-// The line's own bytes from unit `from` to `to` as marked text.
-void TTextSwap::AppendShown(std::string& out, std::size_t from, std::size_t to) const
+// Builds the new line as shown into newLine: the matches before `upTo` as decided, then, when
+// `upTo` is a match, its replacement and the rest of the line as it stands. The replacements
+// made go into newRanges; returns where the one of match `upTo` lies.
+MatchRange TTextSwap::BuildNewLine(std::string_view line, std::span<const MatchRange> matches,
+                                   const std::vector<char>& replaced, std::size_t upTo)
 {
-    for (std::size_t i = from; i < to; ++i)
-        AppendMarkedTextByte(out, Low(i));
-}
-
-// Builds the new line as shown into outLine: the matches before `upTo` as decided (replaced
-// ones marked when `markAll`), then, when `upTo` is a match, its replacement marked and the rest
-// of the line unmarked. Returns where the marked replacement of match `upTo` begins.
-std::size_t TTextSwap::BuildShownNew(const std::vector<char>& replaced, std::size_t upTo, bool markAll)
-{
-    std::string shown;
-    std::size_t at = 0;
+    const std::string_view swap(swapText, swapLength);
+    newLine.clear();
+    newRanges.clear();
+    MatchRange current{0, 0};
     std::size_t previous = 0;
-    auto appendSwap = [&](bool marked) {
-        if (marked)
-            shown += kMatchStart;
-        for (std::uint32_t i = 0; i < swapLength; ++i)
-            AppendMarkedTextByte(shown, static_cast<unsigned char>(swapText[i]));
-        if (marked)
-            shown += kMatchEnd;
-    };
-    for (std::size_t k = 0; k < matchRanges.size() && k <= upTo; ++k) {
-        AppendShown(shown, previous, matchRanges[k].start);
-        if (k == upTo) {
-            at = shown.size();
-            appendSwap(true);
-        } else if (replaced[k]) {
-            appendSwap(markAll);
+    for (std::size_t k = 0; k < matches.size() && k <= upTo; ++k) {
+        newLine.append(line, previous, matches[k].start - previous);
+        if (k == upTo || replaced[k]) {
+            newRanges.push_back({newLine.size(), newLine.size() + swap.size()});
+            if (k == upTo)
+                current = newRanges.back();
+            newLine += swap;
         } else {
-            AppendShown(shown, matchRanges[k].start, matchRanges[k].end);
+            newLine.append(line, matches[k].start, matches[k].end - matches[k].start);
         }
-        previous = matchRanges[k].end;
+        previous = matches[k].end;
     }
-    AppendShown(shown, previous, LastLineLength());
-    if (outLine.size() < shown.size() + 1)
-        outLine.resize(shown.size() + 1);
-    std::memcpy(outLine.data(), shown.data(), shown.size());
-    outLine[shown.size()] = '\0';
-    return at;
+    newLine.append(line, previous);
+    return current;
 }
 
 bool TTextSwap::OpenTemporaryFile()
@@ -476,7 +435,7 @@ bool TTextSwap::OpenTemporaryFile()
 }
 
 // Writes the stretch of the original before the line, then the line with its substitutions.
-bool TTextSwap::WriteChangedLine(const LineSpan& span, const std::vector<char>& replaced)
+bool TTextSwap::WriteChangedLine(const LineSpan& span, std::span<const MatchRange> matches, const std::vector<char>& replaced)
 {
     if (!temp && !OpenTemporaryFile())
         return false;
@@ -490,14 +449,13 @@ bool TTextSwap::WriteChangedLine(const LineSpan& span, const std::vector<char>& 
     const std::size_t width = (format & tf::Unicode) ? 2 : 1;
     newBytes.clear();
     std::size_t previous = 0;
-    for (std::size_t k = 0; k < matchRanges.size(); ++k) {
-        newBytes.append(lineBytes, previous * width, (matchRanges[k].start - previous) * width);
+    for (std::size_t k = 0; k < matches.size(); ++k) {
+        newBytes.append(lineBytes, previous * width, (matches[k].start - previous) * width);
         if (replaced[k])
             newBytes += encodedSwap;
         else
-            newBytes.append(lineBytes, matchRanges[k].start * width,
-                            (matchRanges[k].end - matchRanges[k].start) * width);
-        previous = matchRanges[k].end;
+            newBytes.append(lineBytes, matches[k].start * width, (matches[k].end - matches[k].start) * width);
+        previous = matches[k].end;
     }
     newBytes.append(lineBytes, previous * width, std::string::npos);  // the rest and the line's own end
     if (!error)
@@ -520,43 +478,35 @@ bool TTextSwap::ReportLine(const TSeekReport& report)
         return true;  // lines without a change are copied from the file as they stand
     if (fileFailed)
         return false;
-    const LineSpan span = LastLineSpan();
-    const std::size_t length = LastLineLength();
-    if (matchRanges.size() != static_cast<std::size_t>(report.matchCount) || !ReadLineBytes(span)) {
+    if (writeRefused) {
+        RefuseWrite(fileName);
         fileFailed = true;
         return false;
     }
-    Refusal refusal = CheckLine(length, LastLineWasCut() || span.continuesCut);
+    const LineSpan& span = report.span;
+    const std::size_t length = lineReader.LastLength();
+    if (report.matches.size() != static_cast<std::size_t>(report.matchCount)) {
+        fileFailed = true;
+        return false;
+    }
+    Refusal refusal = CheckLine(length, lineReader.LastWasCut() || span.continuesCut);
     if (refusal != Refusal::None) {
         RefuseFile(refusal, report.lineNo);
         return false;
     }
 
-    // The line as shown, every match marked.
-    shownText.clear();
-    shownStarts.clear();
-    std::size_t previous = 0;
-    for (const MatchRange& range : matchRanges) {
-        AppendShown(shownText, previous, range.start);
-        shownStarts.push_back(shownText.size());
-        shownText += kMatchStart;
-        AppendShown(shownText, range.start, range.end);
-        shownText += kMatchEnd;
-        previous = range.end;
-    }
-    AppendShown(shownText, previous, length);
-
     TSeekReport shown = report;
-    shown.text = shownText.c_str();
-    shown.newText = outLine.data();
-    shown.truncated = false;
+    const std::span<const MatchRange> matches = report.matches;
     const bool marked = options & (ConfirmEach | ListSwaps);
-    std::vector<char> replaced(matchRanges.size(), 1);
-    for (std::size_t k = 0; k < matchRanges.size(); ++k) {
+    std::vector<char> replaced(matches.size(), 1);
+    for (std::size_t k = 0; k < matches.size(); ++k) {
         if (!(options & ConfirmEach))
             continue;
-        std::size_t at = BuildShownNew(replaced, k, marked);
-        int answer = ConfirmSwap(shown, shownText.c_str() + shownStarts[k], outLine.data() + at);
+        MatchRange inNew = BuildNewLine(report.line, matches, replaced, k);
+        shown.newLine = newLine;
+        shown.newMatches = newRanges;
+        int answer = ConfirmSwap(shown, matches[k], inNew);
+        lastAnswer = answer;
         if (answer == SwapSkip) {
             replaced[k] = 0;
             --shown.matchCount;
@@ -575,11 +525,13 @@ bool TTextSwap::ReportLine(const TSeekReport& report)
     if (shown.matchCount == 0)
         return true;
     if (marked) {
-        BuildShownNew(replaced, matchRanges.size(), true);
+        BuildNewLine(report.line, matches, replaced, matches.size());
+        shown.newLine = newLine;
+        shown.newMatches = newRanges;
         ReportSwap(shown);
         ShowProgress(0);
     }
-    if (!WriteChangedLine(span, replaced)) {
+    if (!WriteChangedLine(span, matches, replaced)) {
         fileFailed = true;
         return false;
     }

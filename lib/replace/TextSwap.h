@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
+#include <string_view>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,7 +26,6 @@
 #include <vector>
 
 #include "search/GrepTextSeek.h"
-#include "text/LineIO.h"
 
 class FileRewrite;
 class RewriteBatch;
@@ -62,11 +63,11 @@ public:
     bool ReportLine(const TSeekReport& report) override;
     // Rewrites one file. Returns the substitutions made when the file was rewritten, else 0.
     std::int32_t Search(const char* fileName, const char* searchString, std::uint32_t options) override;
-    // `matchInText` points at the match's start marker in the report's text, `matchInNew` at
-    // the replacement's start marker in outLine (the report's newText). Returns a SwapAnswer.
-    virtual int ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew);
-    // Every changed line (matchCount > 0, text and newText marked), and messages about a file
-    // (text only, lineNo 0).
+    // Asks about the match at `inLine` of the report's line; the report's newLine shows the line
+    // as it would become, the replacement at `inNew`. Returns a SwapAnswer.
+    virtual int ConfirmSwap(const TSeekReport& report, MatchRange inLine, MatchRange inNew);
+    // Every changed line (matchCount > 0; its matches, and in newLine its replacements), and
+    // messages about a file (text only, lineNo 0).
     virtual void ReportSwap(const TSeekReport& report);
 
     // Puts the files whose rewrites wait for a common commit in place (reporting each failure
@@ -91,25 +92,26 @@ public:
     int tempFd = 0;                   // its descriptor; 0 when none is open
     std::int32_t fileSwaps = 0;       // substitutions written to the current file
     std::int32_t totalSwaps = 0;      // substitutions in the run; the owner sets it to 0
-    std::vector<char> outLine;        // the rewritten line as shown: replacements marked
+    std::vector<char> outLine;        // room for messages about a file
     char* swapText = nullptr;         // the replacement text as stored
     std::uint32_t swapCapacity = 0;
     std::uint32_t swapLength = 0;
     const char* backupExt = kDefaultBackupExt;
     LineEncoder writeLine = nullptr;  // the current file's encoding
+    int lastAnswer = 0;               // the answer to the last confirmation of the run, or 0
 
 private:
     enum class Refusal { None, Cut, Nul, Wide };
 
     int Finish(std::uint32_t given);
-    bool ReadLineBytes(const LineSpan& span);
     Refusal CheckLine(std::size_t length, bool cut) const;
     void RefuseFile(Refusal why, int lineNo);
     void TakeBackCount();
+    void RefuseWrite(const std::string& file);
     unsigned char Low(std::size_t unit) const;
-    void AppendShown(std::string& out, std::size_t from, std::size_t to) const;
-    std::size_t BuildShownNew(const std::vector<char>& replaced, std::size_t upTo, bool markAll);
-    bool WriteChangedLine(const LineSpan& span, const std::vector<char>& replaced);
+    MatchRange BuildNewLine(std::string_view line, std::span<const MatchRange> matches,
+                            const std::vector<char>& replaced, std::size_t upTo);
+    bool WriteChangedLine(const LineSpan& span, std::span<const MatchRange> matches, const std::vector<char>& replaced);
     bool OpenTemporaryFile();
     bool MayWrite(const std::string& file, const struct stat& info);
     void ReportFileError(unsigned code, const char* format, const char* first, const char* second = nullptr);
@@ -134,11 +136,11 @@ private:
     std::uint64_t copiedUpTo = 0;       // the original's bytes up to here are in the temporary file
     std::int32_t countedThisFile = 0;   // added to totalSwaps for the current file
     bool fileFailed = false;            // the current file is abandoned
+    bool writeRefused = false;          // the current file may not be written
     bool userAborted = false;
-    std::string lineBytes;              // the current changed line as it stands in the file
-    std::string newBytes;               // and as it will stand
-    std::string shownText;              // the line with its matches marked, as shown
-    std::vector<std::size_t> shownStarts;  // where each match's start marker is in shownText
+    std::string newBytes;               // the current changed line as it will stand in the file
+    std::string newLine;                // and as it is shown (8-bit)
+    std::vector<MatchRange> newRanges;  // where the replacements lie in newLine
     std::string encodedSwap;            // the replacement in the current file's encoding
     std::set<std::pair<dev_t, ino_t>> rewrittenThisRun;  // files this run has written
     std::map<dev_t, bool> readOnlyVolumes;  // file systems of this run: mounted read-only?

@@ -36,8 +36,6 @@ bool OpensAsOtherThanFile(const char* path, int& fd)
 
 }  // namespace
 
-bool TSearchRun::searchRunning = false;
-
 void TSearchHost::ShowNoFileSpec(const char* message)
 {
     PresentMessage(message, "Sifton", MB_OK | MB_ICONQUESTION);
@@ -73,16 +71,18 @@ void TSearchRun::RequestStop()
 RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, std::uint32_t extraOptions,
                                  bool uniqueNames)
 {
-    if (searchRunning) {
+    if (running) {
         RequestStop();
         return RunOutcome::StopRequested;
     }
-    searchRunning = true;
+    running = true;
+    runResult = {};
     sink.ClearEntries();
     Dispatch(TSearchHost::DispatchPoint::ListCleared);
     host.ShowStopControl(true);
 
     runOptions = request.options;
+    examineFormats = request.examineFormats;
     seek.totalMatches = 0;
     seek.filesMatched = 0;
     seek.fileList.clear();
@@ -138,7 +138,10 @@ RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
     unreadable += fileFinder.unreadable;
     fileFinder.unreadable = 0;
     host.ShowStopControl(false);
-    searchRunning = false;
+    running = false;
+    runResult.totalMatches = seek.totalMatches;
+    runResult.filesMatched = seek.filesMatched;
+    runResult.filesSearched = fileFinder.count;
     if (!sink.Empty())
         AddLine("", ekNotice);
     workBuffer[0] = ekNotice;
@@ -147,8 +150,6 @@ RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
     sink.PublishEntries();
     host.SetStatusText(workBuffer.data() + 1);
     sink.ScrollToEnd();
-    if (host.ReplaceWindowShowing())
-        host.HideReplaceWindow();
     host.EnableSearchControls(true);
     host.RunEnded(maxLineNo);
     return outcome;
@@ -166,7 +167,7 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
     int fd = -1;
     char* message = workBuffer.data() + 1;
     message[0] = '\0';
-    if ((runOptions & AsciiOnly) && !host.ReplaceWindowShowing() && !OpensAsOtherThanFile(result->path, fd)) {
+    if ((runOptions & AsciiOnly) && !examineFormats && !OpensAsOtherThanFile(result->path, fd)) {
         // The seek reads the file from its start; it opens the file itself when it could not be
         // opened here, and reports why not.
         format = tf::Ascii;
@@ -246,8 +247,7 @@ void TSearchRun::AddMatchLines(const TSeekReport& report)
     if (report.lineNo > maxLineNo)
         maxLineNo = report.lineNo;
     entryText.assign(1, ekMatch);
-    if (report.text)
-        entryText += report.text;
+    AppendReportText(report, entryText);
     if (report.truncated) {
         char note[64];
         // The note names the size of the line buffer the cut line did not fit into.
@@ -255,9 +255,9 @@ void TSearchRun::AddMatchLines(const TSeekReport& report)
         entryText += note;
     }
     sink.AddEntry(entryText, &data);
-    if (report.newText) {
+    if (report.newLine.data()) {
         entryText.assign(1, ekReplacement);
-        entryText += report.newText;
+        AppendReportNewText(report, entryText);
         sink.AddEntry(entryText, &data);
     }
     ShowSearchProgress(report.lineNo);

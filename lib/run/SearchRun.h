@@ -55,17 +55,26 @@ public:
     virtual void FocusFileSpec() {}
     // Tells the user that no file spec was given (a box with OK and Help in the window).
     virtual void ShowNoFileSpec(const char* message);
-    virtual bool ReplaceWindowShowing() const { return false; }
-    virtual void HideReplaceWindow() {}
     // The run has ended; the largest line number listed sizes the number column.
     virtual void RunEnded(int /*maxLineNo*/) {}
 };
 
+// What a run is asked to do; the caller builds it.
 struct TSearchRequest {
     std::string searchText;
     std::string fileSpecs;
     std::string startDirs;   // ';'-separated; empty means "."
     std::uint32_t options = 0;  // SearchOptions bits
+    // Whether every file's format is examined also with AsciiOnly. A replacement run asks for
+    // it: a rewritten file keeps its own format and line ends.
+    bool examineFormats = false;
+};
+
+// What the last run found.
+struct TRunResult {
+    std::int32_t totalMatches = 0;
+    std::int32_t filesMatched = 0;
+    std::int32_t filesSearched = 0;
 };
 
 enum class RunOutcome {
@@ -105,14 +114,20 @@ public:
     std::int32_t unreadable = 0;   // start paths, files and directories of the run that could not be read or searched
     std::uint32_t runOptions = 0;  // SearchOptions of the current or last run
 
-    // True from the start of a run until its last steps begin; one per process.
-    static bool searchRunning;
+    TRunResult runResult;          // of the current or last run
+
+    // True from the start of a run until its last steps begin.
+    bool Running() const { return running; }
+    // What was listed is no longer true (the run's changes were rolled back).
+    void DiscardResult() { runResult = {}; }
 
 private:
     void OnFileFound(TFindResult* result, std::intptr_t extra);
     void AddLine(const char* text, EntryKind kind);
     RunOutcome End(TGrepTextSeek& seek, RunOutcome outcome);
 
+    bool running = false;
+    bool examineFormats = false;  // of the current run's request
     FormatProbe probe;         // the first bytes of the file being searched
     std::string entryText;     // the entry being built
     std::string locationText;

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "common/ErrorReport.h"
-#include "text/LineIO.h"
 #include "search/RegexLiterals.h"
 #include "search/RegexPattern.h"
 #include "platform/CharTable.h"
@@ -19,9 +18,8 @@
 
 namespace {
 
-// The work buffer holds a line of the longest length plus room for 50 marker pairs; it grows
-// when a line has more matches than that.
-constexpr std::size_t kLineBufferBytes = kLineBufferSize + 100;
+// Room for a 16-bit line of the longest length, read through its low bytes.
+constexpr std::size_t kLineBufferBytes = kLineBufferSize;
 
 // Lines passed over at most in one step when nobody follows the progress: a step costs far more
 // than a line, and the count stays well inside an int.
@@ -135,6 +133,17 @@ char* StripMarkers(const char* line, char* out)
     return start;
 }
 
+void AppendReportText(const TSeekReport& report, std::string& out)
+{
+    if (report.withText)
+        AppendMarkedLine(out, report.line, report.matches, report.truncated ? kMaxLineLength : SIZE_MAX);
+}
+
+void AppendReportNewText(const TSeekReport& report, std::string& out)
+{
+    AppendMarkedLine(out, report.newLine, report.newMatches);
+}
+
 TGrepTextSeek::TGrepTextSeek(const char* text, const char* name, std::uint32_t initialOptions)
 {
     if (initialOptions != 0)
@@ -151,7 +160,6 @@ TGrepTextSeek::~TGrepTextSeek()
     std::free(fileName);
     if (patternCompiled)
         FreePattern(&pattern, &registers);
-    FreeLineBuffers();
     Close();
 }
 
@@ -330,13 +338,13 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
             }
         }
         if (start && start->size >= 0)
-            InitLineReader(fd, format, start->data, static_cast<std::size_t>(start->size),
-                           start->size < kFormatProbeSize);
+            lineReader.Start(fd, format, start->data, static_cast<std::size_t>(start->size),
+                             start->size < kFormatProbeSize);
         else
-            InitLineReader(fd, format);
-        readLine = (format & tf::Unicode) ? ReadUnicodeLine : ReadTextLine;
+            lineReader.Init(fd, format);
+        readWidth = (format & tf::Unicode) ? 2 : 1;
         skipFinder = nullptr;
-        if (!(options & AllLines) && readLine == ReadTextLine)
+        if (!(options & AllLines) && readWidth == 1)
             skipFinder = (options & RegExpr) ? (regexScansInBulk || !requiredLiterals.empty() ? FindRegexCandidate : nullptr)
                                              : FindPlainCandidate;
         if (options & RegExpr) {
@@ -363,7 +371,7 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
 // searched. Reports that as an error line; false when it did.
 bool TGrepTextSeek::ReportReadFailure()
 {
-    int error = LineReaderError();
+    int error = lineReader.Error();
     if (error == 0)
         return true;
     errno = error;
@@ -374,49 +382,33 @@ bool TGrepTextSeek::ReportReadFailure()
     return false;
 }
 
-// Room for `bytes` bytes in lineBuffer.
-char* TGrepTextSeek::LineRoom(std::size_t bytes)
-{
-    if (lineBuffer.size() < bytes)
-        lineBuffer.resize(bytes + bytes / 2);
-    return lineBuffer.data();
-}
-
-bool TGrepTextSeek::ReportScannedLine(const char* text, std::size_t length, int matches, int lineNo)
+bool TGrepTextSeek::ReportScannedLine(const char* line, std::size_t length, int matches, int lineNo)
 {
     if (matches == 0 && !(options & AllLines))
         return true;
     TSeekReport report;
-    if (text && length > kLongestReportedLine && cutLongReports) {
-        const_cast<char*>(text)[kMaxLineLength] = '\0';
-        length = kMaxLineLength;
-        report.truncated = true;
+    if (line) {
+        // The line ends at its first 0 byte.
+        length = strnlen(line, length);
+        report.line = std::string_view(line, length);
+        report.matches = matchRanges;
+        // Its entry, the matches marked, is cut when it would be longer than 8192 characters.
+        report.truncated = cutLongReports && length + 2 * matchRanges.size() > kLongestReportedLine;
+    } else {
+        report.withText = false;
     }
-    if (text) {
-        // The line's own bytes 1 to 4 are escaped, so that they cannot be taken for markers.
-        std::size_t markers = 0;
-        if (matches > 0)
-            while (markers < markerOffsets.size() && markerOffsets[markers] < length)
-                ++markers;
-        length = strnlen(text, length);
-        std::size_t low = 0;
-        for (std::size_t i = 0; i < length; ++i)
-            low += IsMarkerRangeByte(text[i]);
-        if (low != markers) {
-            EscapeLineBytes(text, length, markerOffsets.data(), markers, escapedLine);
-            text = escapedLine.c_str();
-        }
-    }
+    report.span = lineReader.LastSpan();
     if (matches > 0) {
         ++matchingLines;
         report.matchLineNo = matchingLines;
         if (matchingLines == 1)
             fileIndex = AddFileName(fileName);
+        if (keepLineBytes)
+            lineReader.LastLineBytes(lineBytes);
     }
     report.matchCount = matches;
     report.lineNo = lineNo;
     report.fileIndex = fileIndex;
-    report.text = text;
     if (!ReportLine(report))
         return false;
     fileMatches += matches;
@@ -424,15 +416,13 @@ bool TGrepTextSeek::ReportScannedLine(const char* text, std::size_t length, int 
     return !(matches > 0 && (options & FilenameOnly));
 }
 
-// Finds the plain matches of one line, left to right and never overlapping, and builds the
-// marked line in lineBuffer. Returns the number of matches; with FilenameOnly the scan stops at
-// the first one and nothing is marked.
-int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength)
+// Finds the plain matches of one line, left to right and never overlapping, into matchRanges.
+// Returns the number of matches; with FilenameOnly the scan stops at the first one and no
+// range is kept.
+int TGrepTextSeek::FindPlainMatches(const char* line, std::size_t length)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(line);
     const std::size_t n = searchLength;
-    markedLength = length;
-    markerOffsets.clear();
     matchRanges.clear();
     if (length < n)
         return 0;
@@ -442,8 +432,6 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
     std::size_t previousEnd = SIZE_MAX;  // a match ending here leaves an end marker before p
     std::size_t nulChecked = 0;          // the text ends at its first 0 byte
     int matches = 0;
-    char* out = nullptr;
-    std::size_t copied = 0;              // bytes of the line already copied to the marked text
 
     while (p <= lastStart) {
         // The next position where firstCharTest and matchTest both hold.
@@ -467,31 +455,8 @@ int TGrepTextSeek::MarkPlainMatches(const char* line, std::size_t length, std::s
         if (options & FilenameOnly)
             return matches;
         matchRanges.push_back({p, p + n});
-        if (!out) {
-            if (line >= lineBuffer.data() && line < lineBuffer.data() + lineBuffer.size()) {
-                sourceCopy.assign(line, length);
-                s = reinterpret_cast<const unsigned char*>(sourceCopy.data());
-            }
-            out = LineRoom(length + 2 * (length / n + 1) + 1);
-            markedLength = 0;
-        }
-        std::memcpy(out + markedLength, s + copied, p - copied);
-        markedLength += p - copied;
-        markerOffsets.push_back(static_cast<std::uint32_t>(markedLength));
-        out[markedLength++] = kMatchStart;
-        std::memcpy(out + markedLength, s + p, n);
-        markedLength += n;
-        markerOffsets.push_back(static_cast<std::uint32_t>(markedLength));
-        out[markedLength++] = kMatchEnd;
         p += n;
-        copied = p;
         previousEnd = p;
-    }
-    if (out) {
-        std::size_t rest = strnlen(reinterpret_cast<const char*>(s) + copied, length - copied);
-        std::memcpy(out + markedLength, s + copied, rest);
-        markedLength += rest;
-        out[markedLength] = '\0';
     }
     return matches;
 }
@@ -524,19 +489,19 @@ char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
         if (!skipFinder || cursor.continuesCutLine)
             break;
         std::size_t upToProgress = ProgressFollowed() ? 256 - cursor.count % 256 : kLinesPassedWithoutProgress;
-        std::size_t skipped = SkipLinesWithoutCandidates(fd, kLineBufferSize, upToProgress, skipFinder, this);
+        std::size_t skipped = lineReader.SkipLines(kLineBufferSize, upToProgress, skipFinder, this, fd);
         if (skipped == 0)
             break;
         cursor.count += static_cast<int>(skipped);
         cursor.lineNo += static_cast<int>(skipped);
     }
-    char* line = readLine(lineBuffer.data(), kLineBufferSize, fd);
+    char* line = lineReader.NextLine(lineBuffer.data(), kLineBufferSize, fd, readWidth);
     if (!line)
         return nullptr;
     ++cursor.count;
     if (!cursor.continuesCutLine)
         ++cursor.lineNo;  // a piece of a cut line keeps that line's number
-    cursor.continuesCutLine = LastLineWasCut();
+    cursor.continuesCutLine = lineReader.LastWasCut();
     return line;
 }
 
@@ -544,22 +509,13 @@ bool TGrepTextSeek::PlainLoop()
 {
     LineCursor cursor;
     while (char* line = NextLine(cursor, true)) {
-        std::size_t length = LastLineLength();
-        std::size_t markedLength = 0;
-        int matches = MarkPlainMatches(line, length, markedLength);
+        std::size_t length = lineReader.LastLength();
+        int matches = FindPlainMatches(line, length);
         if (matches == 0 && !(options & AllLines))
             continue;
-        const char* text;
-        if (matches > 0 && (options & FilenameOnly)) {
-            text = nullptr;
-            markedLength = 0;
-        } else if (matches > 0) {
-            text = lineBuffer.data();
-        } else {
-            text = line;
-            markedLength = strnlen(line, length);
-        }
-        if (!ReportScannedLine(text, markedLength, matches, cursor.lineNo))
+        // A plain FilenameOnly search reports its one line without text.
+        const char* text = matches > 0 && (options & FilenameOnly) ? nullptr : line;
+        if (!ReportScannedLine(text, length, matches, cursor.lineNo))
             break;
     }
     return true;
@@ -611,22 +567,21 @@ regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::si
     return static_cast<regoff_t>(found);
 }
 
-// Marks the regular-expression matches of the line in lineBuffer (`length` bytes) in place.
-// Returns false when the library failed.
-bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool firstFound)
+// Finds the regular-expression matches of a line (`length` bytes) into matchRanges. Each next
+// match is looked for in the line's own text from the end of the one before, so that what the
+// pattern sees around it ("\\<", "\\B", "^") is the line itself. Returns false when the library failed.
+bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& matches, bool firstFound)
 {
     matches = 0;
-    markerOffsets.clear();
     matchRanges.clear();
     std::size_t start = 0;
     const bool wholeWord = options & WholeWord;
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
     while (start < length) {
-        const char* text = lineBuffer.data();
         if (!firstFound && !LiteralsRemain(text + start, length - start))
             break;  // every match holds one of them: no further match
         // The first search of the line may have been made already, on the same bytes.
-        regoff_t found = firstFound ? registers.start[0]
-                                    : SearchLine(text, length, start);
+        regoff_t found = firstFound ? registers.start[0] : SearchLine(text, length, start);
         firstFound = false;
         if (found == -1)
             break;
@@ -636,7 +591,6 @@ bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool fir
         }
         auto s = static_cast<std::size_t>(registers.start[0]);
         auto e = static_cast<std::size_t>(registers.end[0]);
-        const auto* u = reinterpret_cast<const unsigned char*>(text);
         bool accepted = true;
         if (wholeWord && ((s > 0 && IsWordByte(u[s - 1])) || (e < length && IsWordByte(u[e]))))
             accepted = false;
@@ -653,19 +607,11 @@ bool TGrepTextSeek::MarkRegexMatches(std::size_t& length, int& matches, bool fir
         }
         // An empty match at the very end of the line has no character to stand for: it is
         // marked as an empty pair.
-        // Two marker bytes went in before this match for every match before it.
-        matchRanges.push_back({s - 2 * static_cast<std::size_t>(matches), e - 2 * static_cast<std::size_t>(matches)});
+        matchRanges.push_back({s, e});
         ++matches;
-        char* line = LineRoom(length + 3);
-        std::memmove(line + e + 2, line + e, length - e + 1);
-        std::memmove(line + s + 1, line + s, e - s);
-        line[s] = kMatchStart;
-        line[e + 1] = kMatchEnd;
-        // Later matches lie behind these markers, so their offsets stay as they are.
-        markerOffsets.push_back(static_cast<std::uint32_t>(s));
-        markerOffsets.push_back(static_cast<std::uint32_t>(e + 1));
-        length += 2;
-        start = e + 2;
+        if (e == length)
+            break;
+        start = e;
     }
     return true;
 }
@@ -674,11 +620,11 @@ int TGrepTextSeek::RegexLoop()
 {
     LineCursor cursor;
     while (char* line = NextLine(cursor, false)) {
-        std::size_t length = strnlen(line, LastLineLength());
+        std::size_t length = strnlen(line, lineReader.LastLength());
         bool firstFound = false;
-        if (line != lineBuffer.data() && !(options & AllLines)) {
-            // Most lines hold no match: look before copying the line to mark it. A line without
-            // any string that every match holds is not given to the library at all.
+        if (!(options & AllLines)) {
+            // Most lines hold no match: one search tells. A line without any string that every
+            // match holds is not given to the library at all.
             if (!LiteralsRemain(line, length))
                 continue;
             regoff_t found = SearchLine(line, length, 0);
@@ -686,14 +632,10 @@ int TGrepTextSeek::RegexLoop()
                 continue;
             firstFound = found >= 0;
         }
-        if (line != lineBuffer.data()) {
-            std::memcpy(LineRoom(length + 1), line, length);
-            lineBuffer[length] = '\0';
-        }
         int matches = 0;
-        if (!MarkRegexMatches(length, matches, firstFound))
+        if (!FindRegexMatches(line, length, matches, firstFound))
             return -1;
-        if (!ReportScannedLine(lineBuffer.data(), length, matches, cursor.lineNo))
+        if (!ReportScannedLine(line, length, matches, cursor.lineNo))
             break;
     }
     return fileMatches;

@@ -1,17 +1,21 @@
 #pragma once
 // TGrepTextSeek searches one text file at a time for one search string, plain or a regular
-// expression, line by line, wraps every match in the marker bytes 3 and 4 and hands every
-// matching line to its owner through ReportLine. One object serves many files and many runs.
+// expression, line by line, and hands every matching line to its owner through ReportLine: the
+// line as read and where each match lies in it. One object serves many files and many runs; it
+// owns its line reader, so that several seeks can search at the same time.
 
 #include <cstdint>
 #include <regex.h>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/KeepOptions.h"
 #include "search/LiteralScanner.h"
 #include "search/StarredLiteralSearch.h"
 #include "output/MarkedText.h"
+#include "text/LineReader.h"
 #include "text/TextFormat.h"
 
 enum SeekOption : std::uint32_t {
@@ -34,17 +38,24 @@ struct TSeekReport {
     std::int32_t lineNo = 0;       // 1-based line number in the file (0 in an error report)
     std::int32_t fileIndex = 0;    // index of the file's name in fileList
     std::int32_t matchLineNo = 0;  // ordinal among the file's matching lines, when matchCount > 0
-    // The line as marked text (MarkedText.h), null for a plain FilenameOnly report, or an error.
-    const char* text = nullptr;
-    const char* newText = nullptr; // the rewritten line, from the replace engine
-    bool truncated = false;        // the line was cut to 8191 characters
+    // The line as read, without its line end (a 16-bit line through the low-order byte of each
+    // character), and where each match lies in it, left to right.
+    std::string_view line;
+    std::span<const MatchRange> matches;
+    LineSpan span;                 // where the line lies in its file
+    bool withText = true;          // false for the one report of a plain FilenameOnly file
+    bool truncated = false;        // the line's entry is cut to 8191 characters
+    const char* text = nullptr;    // the message of an error report (lineNo 0)
+    // From the replace engine: the rewritten line and where each replacement lies in it.
+    std::string_view newLine;
+    std::span<const MatchRange> newMatches;
 };
 
-// Where a match lies in a line as it was read (before markers were put in): [start, end).
-struct MatchRange {
-    std::size_t start;
-    std::size_t end;
-};
+// The marked text of a report's line (MarkedText.h), cut when the report says so; empty for a
+// report without text. The one place where a line and its matches become an entry's text.
+void AppendReportText(const TSeekReport& report, std::string& out);
+// The same for the rewritten line of a replacement report (never cut).
+void AppendReportNewText(const TSeekReport& report, std::string& out);
 
 // Copies marked text to `out` without its markers, the line's own bytes 1 to 4 and a leading
 // kind byte; with a null `out` it works in place. Returns the result.
@@ -84,8 +95,9 @@ public:
     std::int32_t matchingLines = 0;
     std::int32_t fileIndex = 0;
     std::vector<std::string> fileList;
-    std::vector<char> lineBuffer;  // the current (marked) line; grows when markers need room
-    std::vector<MatchRange> matchRanges;  // the matches of the line being reported
+    std::vector<char> lineBuffer;  // room for a 16-bit line read through its low bytes
+    std::vector<MatchRange> matchRanges;  // the matches of the line being scanned
+    LineReader lineReader;         // reads the current file
     // The plain search's tests: can a byte start a match, and does a match start here. Derived
     // classes may call them; the scan itself finds such places with plainScanner, which applies
     // the same comparisons many bytes at a time.
@@ -101,7 +113,7 @@ public:
     TextFormat format = 0;
     std::uint32_t options = 0;
     int fd = -1;
-    char* (*readLine)(char* dest, int maxLength, int fd) = nullptr;
+    int readWidth = 1;             // bytes per character of the current file: 1, or 2 for 16-bit text
     // The first bytes of the file as the owner's format check read them, or null; the next
     // Search starts reading from them and clears the pointer.
     const FormatProbe* probe = nullptr;
@@ -117,8 +129,14 @@ protected:
     // a derived class that needs every line whole clears this.
     bool cutLongReports = true;
 
-    // Hands one scanned line to ReportLine and keeps the counters; false ends the file.
-    bool ReportScannedLine(const char* text, std::size_t length, int matches, int lineNo);
+    // The report of a matching line carries the line's bytes as they stand in the file (its
+    // line end included) in `lineBytes`; a derived class that rewrites lines sets this.
+    bool keepLineBytes = false;
+    std::string lineBytes;
+
+    // Hands one scanned line (its matches in matchRanges) to ReportLine and keeps the counters;
+    // false ends the file.
+    bool ReportScannedLine(const char* line, std::size_t length, int matches, int lineNo);
 
 private:
     struct LineCursor {
@@ -136,10 +154,9 @@ private:
     const char* PrepareSearchString();
     bool PlainLoop();
     int RegexLoop();
-    int MarkPlainMatches(const char* line, std::size_t length, std::size_t& markedLength);
+    int FindPlainMatches(const char* line, std::size_t length);
     regoff_t SearchLine(const char* text, std::size_t length, std::size_t start);
-    bool MarkRegexMatches(std::size_t& length, int& matches, bool firstFound);
-    char* LineRoom(std::size_t bytes);
+    bool FindRegexMatches(const char* line, std::size_t length, int& matches, bool firstFound);
     bool ReportReadFailure();
     bool LiteralsRemain(const char* text, std::size_t size) const;
 
@@ -157,7 +174,4 @@ private:
     LiteralScanner plainScanner;                 // finds the plain search string, in lines and in bulk
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
     StarredLiteralSearch starredLiteral;  // finds the matches of "[a-z]*tion" and the like itself
-    std::string sourceCopy;            // a line that must be moved out of lineBuffer before marking
-    std::vector<std::uint32_t> markerOffsets;  // where the current line's marker bytes stand
-    std::string escapedLine;           // a reported line whose own bytes 1 to 4 are escaped
 };

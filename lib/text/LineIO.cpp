@@ -1,577 +1,74 @@
 #include "text/LineIO.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <emmintrin.h>
-#include <unistd.h>
-#include <utility>
-#include <vector>
-
-#include "common/ErrorReport.h"
-#include "simd/LineFeedScan.h"
-#include "platform/SysIO.h"
-
-namespace {
-
-TextFormat currentFormat = 0;
-LineReadFault readFault;
-
-// True when `fd` stands at the start of its file. A descriptor that cannot seek (a pipe)
-// counts as being at its start.
-bool AtFileStart(int fd)
+LineReader& DefaultLineReader()
 {
-    off_t position = lseek(fd, 0, SEEK_CUR);
-    return position == 0 || (position < 0 && errno == ESPIPE);
+    static LineReader reader;
+    return reader;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Reader. The unread part of the file is kept contiguous in one buffer: a line is found with
-// memchr and handed out in place; only the tail of a line that runs past the data read so far is
-// moved to the front before the next block is read behind it.
-
-constexpr std::size_t kDefaultBlockSize = 128 * 1024;
-constexpr std::size_t kLongestReturnRun = 64 * 1024;
-// Bytes kept free behind the data, so that a 16-byte load that begins inside it stays inside
-// the buffer.
-constexpr std::size_t kPadding = 16;
-
-// Set bits of a 16-bit mask (without relying on a population-count instruction).
-unsigned BitCount16(unsigned x)
+LineWriter& DefaultLineWriter()
 {
-    x = x - ((x >> 1) & 0x5555);
-    x = (x & 0x3333) + ((x >> 2) & 0x3333);
-    x = (x + (x >> 4)) & 0x0F0F;
-    return (x + (x >> 8)) & 0x1F;
+    static LineWriter writer;
+    return writer;
 }
-
-// Offsets of the line feeds in 16 bytes, as bits.
-unsigned LineFeedMask(const char* p)
-{
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-}
-
-class LineReader {
-public:
-    void Init(int fd);
-    void Start(int fd, const unsigned char* prefix, std::size_t size, bool wholeFile);
-    char* NextLine(char* dest, int maxLength, int fd, int width);
-    std::size_t SkipLines(int maxLength, std::size_t maxLines, CandidateFinder finder, void* context, int fd);
-    void Release();
-
-    std::size_t blockSize = kDefaultBlockSize;
-    std::size_t lastLength = 0;
-    bool lastCut = false;
-    int readError = 0;  // errno of the failed read
-    LineSpan lastSpan;
-
-private:
-    enum class Fill { Data, End, Failed };
-    Fill Refill(int fd, std::size_t need);
-    void SkipByteOrderMark();
-    std::size_t FindLineFeed(std::size_t units, int width) const;
-    unsigned char Low(std::size_t unit, int width) const
-    {
-        return static_cast<unsigned char>(buffer[pos + unit * width + lowIndex]);
-    }
-    char* Emit(char* dest, std::size_t content, std::size_t consumed, int width, bool cut = false);
-    char* EmitLine(char* dest, std::size_t lineFeed, int width);
-
-    std::vector<char> buffer;
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    bool firstBlock = true;
-    bool atEnd = false;
-    bool failed = false;
-    int lowIndex = 0;
-    std::uint64_t bufferOffset = 0;    // where in the file the first byte of the buffer lies
-    std::size_t candidate = SIZE_MAX;  // where the finder last found a possible match; SIZE_MAX: not known
-    off_t fileOffset = -1;             // where the next block is read with pread; -1: read on from the file position
-};
-
-LineReader reader;
-
-void LineReader::Init(int fd)
-{
-    if (AtFileStart(fd)) {
-        pos = end = 0;
-        firstBlock = true;
-        atEnd = failed = false;
-        readError = 0;
-        candidate = SIZE_MAX;
-        fileOffset = -1;
-        bufferOffset = 0;
-        lastCut = false;
-        lastSpan = LineSpan();
-    }
-}
-
-void LineReader::Release()
-{
-    std::vector<char>().swap(buffer);
-    fileOffset = -1;
-    pos = end = 0;
-    firstBlock = true;
-    atEnd = failed = false;
-}
-
-// Moves the unread bytes to the front and reads the next block behind them, making room for at
-// least `need` bytes of unread data.
-LineReader::Fill LineReader::Refill(int fd, std::size_t need)
-{
-    candidate = SIZE_MAX;
-    std::size_t unread = end - pos;
-    std::size_t capacity = std::max(need, unread) + blockSize + 1 + kPadding;
-    bufferOffset += pos;
-    if (pos > 0 && unread > 0)
-        std::memmove(buffer.data(), buffer.data() + pos, unread);
-    pos = 0;
-    end = unread;
-    if (buffer.size() < capacity)
-        buffer.resize(capacity);
-    std::size_t room = std::min(blockSize, buffer.size() - 1 - kPadding - end);
-    if (readFault) {
-        if (int error = readFault(bufferOffset + end)) {
-            failed = true;
-            readError = error;
-            return Fill::Failed;
-        }
-    }
-    ssize_t got = RetryInterrupted([&] {
-        return fileOffset < 0 ? read(fd, buffer.data() + end, room) : pread(fd, buffer.data() + end, room, fileOffset);
-    });
-    if (got < 0) {
-        failed = true;
-        readError = errno;
-        return Fill::Failed;
-    }
-    if (fileOffset >= 0)
-        fileOffset += got;
-    if (got == 0) {
-        atEnd = true;
-        return Fill::End;
-    }
-    end += static_cast<std::size_t>(got);
-    SkipByteOrderMark();
-    return Fill::Data;
-}
-
-// A byte order mark is not part of the first line. Nothing has been handed out yet, so the mark
-// still stands at the front of the buffer.
-void LineReader::SkipByteOrderMark()
-{
-    if (!firstBlock)
-        return;
-    std::size_t mark = (currentFormat & tf::Utf8) ? 3 : ((currentFormat & tf::Unicode) && (currentFormat & tf::Bom)) ? 2 : 0;
-    if (end < mark)
-        return;
-    firstBlock = false;
-    if (mark == 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
-        pos = 3;
-    else if (mark == 2)
-        pos = 2;
-}
-
-void LineReader::Start(int, const unsigned char* prefix, std::size_t size, bool wholeFile)
-{
-    pos = end = 0;
-    firstBlock = true;
-    atEnd = failed = false;
-    readError = 0;
-    candidate = SIZE_MAX;
-    bufferOffset = 0;
-    lastCut = false;
-    lastSpan = LineSpan();
-    std::size_t capacity = size + blockSize + 1 + kPadding;
-    if (buffer.size() < capacity)
-        buffer.resize(capacity);
-    std::memcpy(buffer.data(), prefix, size);
-    end = size;
-    SkipByteOrderMark();
-    // The caller read the prefix without moving the file position: go on reading behind it.
-    fileOffset = static_cast<off_t>(size);
-    atEnd = wholeFile;
-}
-
-std::size_t LineReader::FindLineFeed(std::size_t units, int width) const
-{
-    if (units == 0)
-        return 0;
-    if (width == 1) {
-        const void* hit = std::memchr(buffer.data() + pos, '\n', units);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - (buffer.data() + pos)) : units;
-    }
-    for (std::size_t i = 0; i < units; ++i)
-        if (Low(i, width) == '\n')
-            return i;
-    return units;
-}
-
-char* LineReader::Emit(char* dest, std::size_t content, std::size_t consumed, int width, bool cut)
-{
-    lastLength = content;
-    lastSpan.continuesCut = lastCut;
-    lastCut = cut;
-    lastSpan.offset = bufferOffset + pos;
-    char* line;
-    if (width == 1) {
-        line = buffer.data() + pos;
-        line[content] = '\0';  // the line end, the dropped byte, or the spare byte after the data
-    } else {
-        for (std::size_t i = 0; i < content; ++i)
-            dest[i] = static_cast<char>(Low(i, width));
-        dest[content] = '\0';
-        line = dest;
-    }
-    std::size_t next = std::min(end, pos + consumed * width);
-    lastSpan.size = next - pos;
-    pos = next;
-    return line;
-}
-
-char* LineReader::EmitLine(char* dest, std::size_t lineFeed, int width)
-{
-    std::size_t content = lineFeed;
-    while (content > 0 && Low(content - 1, width) == '\r')
-        --content;
-    return Emit(dest, content, lineFeed + 1, width);
-}
-
-char* LineReader::NextLine(char* dest, int maxLength, int fd, int width)
-{
-    if (maxLength < 1 || failed)
-        return nullptr;
-    lowIndex = (width == 2 && (currentFormat & tf::BigEndian)) ? 1 : 0;
-    const std::size_t limit = static_cast<std::size_t>(maxLength) - 1;
-    for (;;) {
-        std::size_t units = (end - pos) / width;
-        std::size_t window = std::min(units, limit + 1);
-        std::size_t lineFeed = FindLineFeed(window, width);
-        if (lineFeed < window)
-            return EmitLine(dest, lineFeed, width);
-
-        if (units > limit) {
-            // The line has at least `limit` characters. Carriage returns right after them may
-            // still belong to its line end.
-            std::size_t k = limit;
-            while (k < units && Low(k, width) == '\r')
-                ++k;
-            if (k < units) {
-                if (Low(k, width) == '\n')
-                    return EmitLine(dest, k, width);
-                return Emit(dest, limit, limit + 1, width, true);  // the byte after the cut is dropped
-            }
-            // A run of carriage returns that never ends in a line feed is not followed forever.
-            bool runTooLong = k - limit > kLongestReturnRun;
-            if (!atEnd && !runTooLong && Refill(fd, (units + 1) * width) == Fill::Data)
-                continue;
-            if (failed)
-                return nullptr;
-            return Emit(dest, limit, limit + 1, width, true);
-        }
-
-        if (atEnd) {
-            if (units == 0) {
-                pos = end;  // an odd byte at the end of a 16-bit file is no character
-                return nullptr;
-            }
-            return Emit(dest, units, units, width);
-        }
-        if (Refill(fd, (limit + 2) * width) == Fill::Failed)
-            return nullptr;
-    }
-}
-
-// Passes over whole lines in which `finder` sees no possible match, at most `maxLines` of them,
-// without handing them out one by one. It stops before a line that holds a candidate, before a
-// line longer than the line limit (those are cut by NextLine) and at the end of the file.
-std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, CandidateFinder finder, void* context, int fd)
-{
-    if (maxLength < 1 || failed)
-        return 0;
-    const std::size_t limit = static_cast<std::size_t>(maxLength) - 1;
-    std::size_t skipped = 0;
-    while (skipped < maxLines) {
-        if (candidate == SIZE_MAX || candidate < pos) {
-            std::size_t offset = finder(context, buffer.data() + pos, end - pos);
-            candidate = pos + std::min(offset, end - pos);
-        }
-        // Whole lines that end before the candidate.
-        const char* base = buffer.data();
-        std::size_t lineStart = pos;
-        std::size_t i = pos;
-        bool stopped = false;
-        while (i < candidate && !stopped) {
-            // Whole blocks of short lines are counted at once; the byte-exact count below takes
-            // over where a block may hold a long line or the last line wanted, and at the end.
-            ShortLineRun run = CountShortLines(base, i, candidate, lineStart, limit, maxLines - skipped);
-            skipped += run.lines;
-            lineStart = run.lineStart;
-            i = run.end;
-            if (i >= candidate) {
-                stopped = i - lineStart > limit;  // a line longer than the limit: NextLine cuts it
-                break;
-            }
-            unsigned mask = LineFeedMask(base + i);
-            if (candidate - i < 16)
-                mask &= (1u << (candidate - i)) - 1;
-            if (mask) {
-                // Only the first line end of 16 bytes can close a line that is too long; when the
-                // batch does not end here either, all of them are taken at once.
-                std::size_t first = i + static_cast<std::size_t>(__builtin_ctz(mask));
-                auto feeds = static_cast<std::size_t>(BitCount16(mask));
-                if (first - lineStart <= limit && skipped + feeds < maxLines) {
-                    skipped += feeds;
-                    lineStart = i + static_cast<std::size_t>(31 - __builtin_clz(mask)) + 1;
-                    mask = 0;
-                }
-            }
-            while (mask) {
-                std::size_t feed = i + static_cast<std::size_t>(__builtin_ctz(mask));
-                mask &= mask - 1;
-                if (feed - lineStart > limit) {
-                    stopped = true;
-                    break;
-                }
-                lineStart = feed + 1;
-                if (++skipped == maxLines) {
-                    stopped = true;
-                    break;
-                }
-            }
-            i += 16;
-            if (!stopped && i - lineStart > limit)
-                stopped = true;  // a line longer than the limit: NextLine cuts it
-        }
-        pos = lineStart;
-        lastLength = 0;
-        lastCut = false;
-        lastSpan = LineSpan();
-        if (stopped || candidate < end || atEnd)
-            break;
-        // No candidate in the data read: the rest of it is one unfinished line.
-        if (Refill(fd, (end - pos) + limit + 2) != Fill::Data)
-            break;
-    }
-    return skipped;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Writer.
-
-constexpr std::size_t kWriteBlockSize = 16384;
-
-class LineWriter {
-public:
-    void Init(int fd);
-    void Start(int fd, const unsigned char* prefix, std::size_t size, bool wholeFile);
-    bool BeginLine(int fd, const char* failure);
-    bool Append(const char* data, std::size_t size, const char* failure);
-    bool Flush();
-    void Release();
-
-private:
-    bool WriteBlock(const char* failure);
-
-    std::vector<char> buffer;
-    std::size_t used = 0;
-    int outFd = -1;
-    bool newFile = true;
-};
-
-LineWriter writer;
-
-void LineWriter::Init(int fd)
-{
-    if (buffer.empty())
-        buffer.resize(kWriteBlockSize);
-    if (AtFileStart(fd))
-        newFile = true;
-}
-
-bool LineWriter::WriteBlock(const char* failure)
-{
-    bool ok = WriteFully(outFd, buffer.data(), used);
-    used = 0;
-    if (!ok)
-        ReportSysError("%s", failure);
-    return ok;
-}
-
-// At the first write of a file: what is left of the previous file goes to that file, and
-// the byte order mark of the current format goes first.
-bool LineWriter::BeginLine(int fd, const char* failure)
-{
-    if (buffer.empty())
-        buffer.resize(kWriteBlockSize);
-    if (!newFile)
-        return true;
-    Flush();
-    outFd = fd;
-    newFile = false;
-    if (currentFormat & tf::Utf8)
-        return Append("\xEF\xBB\xBF", 3, failure);
-    if ((currentFormat & tf::Unicode) && (currentFormat & tf::Bom))
-        return Append((currentFormat & tf::BigEndian) ? "\xFE\xFF" : "\xFF\xFE", 2, failure);
-    return true;
-}
-
-bool LineWriter::Append(const char* data, std::size_t size, const char* failure)
-{
-    while (size > 0) {
-        std::size_t n = std::min(size, buffer.size() - used);
-        std::memcpy(buffer.data() + used, data, n);
-        used += n;
-        data += n;
-        size -= n;
-        if (used == buffer.size() && !WriteBlock(failure))
-            return false;
-    }
-    return true;
-}
-
-bool LineWriter::Flush()
-{
-    if (used == 0 || outFd < 0) {
-        used = 0;
-        return true;
-    }
-    bool ok = WriteFully(outFd, buffer.data(), used);
-    used = 0;
-    return ok;
-}
-
-void LineWriter::Release()
-{
-    std::vector<char>().swap(buffer);
-    used = 0;
-}
-
-const char kAsciiFailure[] = "Ascii writer (qputs) could not write to disk";
-const char kUnicodeFailure[] = "Unicode writer (uqputs) could not write to disk";
-
-}  // namespace
 
 void InitLineReader(int fd, TextFormat format)
 {
-    reader.Init(fd);
-    currentFormat = format;
-}
-
-void InitLineReader(int fd, TextFormat format, const unsigned char* prefix, std::size_t size, bool wholeFile)
-{
-    currentFormat = format;
-    reader.Start(fd, prefix, size, wholeFile);
+    DefaultLineReader().Init(fd, format);
 }
 
 char* ReadTextLine(char* dest, int maxLength, int fd)
 {
-    return reader.NextLine(dest, maxLength, fd, 1);
+    return DefaultLineReader().NextLine(dest, maxLength, fd, 1);
 }
 
 char* ReadUnicodeLine(char* dest, int maxLength, int fd)
 {
-    return reader.NextLine(dest, maxLength, fd, 2);
-}
-
-void SetLineReadFault(LineReadFault fault)
-{
-    readFault = std::move(fault);
-}
-
-void SetLineReaderBlockSize(std::size_t bytes)
-{
-    reader.blockSize = bytes > 0 ? bytes : kDefaultBlockSize;
-}
-
-std::size_t LineReaderBlockSize()
-{
-    return reader.blockSize;
-}
-
-void InitLineWriter(int fd, TextFormat format)
-{
-    writer.Init(fd);
-    if (format != 0)
-        currentFormat = format;
-}
-
-const char* LineWriterFailure(TextFormat format)
-{
-    return (format & tf::Unicode) ? kUnicodeFailure : kAsciiFailure;
-}
-
-bool qputs(const char* line, int fd)
-{
-    if (!writer.BeginLine(fd, kAsciiFailure))
-        return false;
-    const char* lineEnd = (currentFormat & tf::Unix) ? "\n" : "\r\n";
-    std::size_t lineEndSize = (currentFormat & tf::Unix) ? 1 : 2;
-    for (;;) {
-        const char* feed = std::strchr(line, '\n');
-        std::size_t n = feed ? static_cast<std::size_t>(feed - line) : std::strlen(line);
-        if (!writer.Append(line, n, kAsciiFailure) || !writer.Append(lineEnd, lineEndSize, kAsciiFailure))
-            return false;
-        if (!feed)
-            return true;
-        line = feed + 1;
-    }
-}
-
-bool uqputs(const char* line, int fd)
-{
-    if (!writer.BeginLine(fd, kUnicodeFailure))
-        return false;
-    bool bigEndian = currentFormat & tf::BigEndian;
-    char pair[2];
-    auto put = [&](unsigned char c) {
-        pair[bigEndian ? 1 : 0] = static_cast<char>(c);
-        pair[bigEndian ? 0 : 1] = 0;
-        return writer.Append(pair, 2, kUnicodeFailure);
-    };
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p; ++p)
-        if (!put(*p))
-            return false;
-    if (!(currentFormat & tf::Unix) && !put('\r'))
-        return false;
-    return put('\n');
-}
-
-bool FlushLineWriter()
-{
-    return writer.Flush();
-}
-
-void FreeLineBuffers()
-{
-    writer.Flush();
-    writer.Release();
-    reader.Release();
-}
-
-std::size_t SkipLinesWithoutCandidates(int fd, int maxLength, std::size_t maxLines, CandidateFinder finder,
-                                       void* context)
-{
-    return reader.SkipLines(maxLength, maxLines, finder, context, fd);
-}
-
-int LineReaderError()
-{
-    return reader.readError;
+    return DefaultLineReader().NextLine(dest, maxLength, fd, 2);
 }
 
 std::size_t LastLineLength()
 {
-    return reader.lastLength;
+    return DefaultLineReader().LastLength();
 }
 
 bool LastLineWasCut()
 {
-    return reader.lastCut;
+    return DefaultLineReader().LastWasCut();
 }
 
-LineSpan LastLineSpan()
+void InitLineWriter(int fd, TextFormat format)
 {
-    return reader.lastSpan;
+    DefaultLineWriter().Init(fd, format != 0 ? format : DefaultLineReader().Format());
+}
+
+bool qputs(const char* line, int fd)
+{
+    return DefaultLineWriter().PutLine(line, fd);
+}
+
+bool uqputs(const char* line, int fd)
+{
+    return DefaultLineWriter().PutUnicodeLine(line, fd);
+}
+
+bool FlushLineWriter()
+{
+    return DefaultLineWriter().Flush();
+}
+
+void FreeLineBuffers()
+{
+    DefaultLineWriter().Release();
+    DefaultLineReader().Release();
+}
+
+void SetLineReaderBlockSize(std::size_t bytes)
+{
+    DefaultLineReader().blockSize = bytes > 0 ? bytes : LineReader::kDefaultBlockSize;
+}
+
+std::size_t LineReaderBlockSize()
+{
+    return DefaultLineReader().blockSize;
 }

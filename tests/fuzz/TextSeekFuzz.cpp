@@ -22,6 +22,18 @@
 
 namespace {
 
+// A report's text as the output list stores it: the marked line, or its message.
+std::string ReportText(const TSeekReport& r)
+{
+    if (r.lineNo == 0)
+        return r.text ? r.text : "<null>";
+    if (!r.withText)
+        return "<null>";
+    std::string text;
+    AppendReportText(r, text);
+    return text;
+}
+
 struct Report {
     int lineNo;
     int matches;
@@ -34,7 +46,7 @@ public:
     bool ReportLine(const TSeekReport& r) override
     {
         if (r.matchCount > 0)
-            matching.push_back({r.lineNo, r.matchCount, r.text ? r.text : "<null>"});
+            matching.push_back({r.lineNo, r.matchCount, ReportText(r)});
         return true;
     }
     int FormatSummary(char*, int) override { return 0; }
@@ -57,9 +69,14 @@ int MemoryFile()
 
 // Searches the memory file as the search run does: the format check's first block goes to the
 // reader; or, with a given format, the file is read from its start without a check.
+// The block size of the seeks' readers for the current input (0: the reader's own).
+std::size_t readerBlockSize = 0;
+
 bool Search(const std::string& search, std::uint32_t options, TextFormat given, TextFormat& format, Outcome& out)
 {
     RecordingSeek seek;
+    if (readerBlockSize)
+        seek.lineReader.blockSize = readerBlockSize;
     seek.options = options;
     if (!seek.SetSearchString(search.c_str()))
         return false;
@@ -252,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         content.insert(content.size() / 2, 8180 + ((readerBits >> 2) & 15), 'q');
     // Small blocks put block boundaries everywhere (0 is the reader's own size).
     static const std::size_t blockSizes[] = {0, 0, 4096, 64, 16, 7, 8192, 3};
-    SetLineReaderBlockSize(blockSizes[readerBits & 7]);
+    readerBlockSize = blockSizes[readerBits & 7];
     SetCharLocale(optionBits & 0x20 ? ".ACP" : "C");
 
     int fd = MemoryFile();

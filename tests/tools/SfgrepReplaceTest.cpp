@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,6 +53,50 @@ TEST(SfgrepReplace, ListsTheChangesAndSettlesTheBackups)
     run = Sfgrep(dir, {"-S", "dog", "-R", "cat", "-F", "nul.txt"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.out.find("has not been changed: line 2 holds a NUL byte"), std::string::npos);
+}
+
+// "Ascii files only" changes how files are searched, never how a rewrite writes them: a line
+// break put in by the replacement takes the file's own line end.
+TEST(SfgrepReplace, AsciiFilesOnlyKeepsEachFilesLineEnds)
+{
+    TempDir dir;
+    dir.Write("unix.txt", "a cat\nno\n");
+    dir.Write("dos.txt", "a cat\r\nno\r\n");
+    ProgramRun run = Sfgrep(dir, {"-S", "cat", "-R", "dog\\nx", "-N", "-O", "O"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(dir / "unix.txt"), "a dog\nx\nno\n");
+    EXPECT_EQ(ReadFileBytes(dir / "dos.txt"), "a dog\r\nx\r\nno\r\n");
+}
+
+// Only a file that would change must be writable (a file that grants nobody write permission
+// is read-only for the superuser too); a read-only file with a match is refused and kept.
+TEST(SfgrepReplace, OnlyAFileThatWouldChangeMustBeWritable)
+{
+    TempDir dir;
+    const std::string unmatched = dir.Write("unmatched.txt", "nothing here\n");
+    const std::string matched = dir.Write("matched.txt", "a cat\n");
+    ASSERT_EQ(chmod(unmatched.c_str(), 0444), 0);
+    ProgramRun run = Sfgrep(dir, {"-S", "zebra", "-R", "dog", "-F", "unmatched.txt"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "----0 match(es) found in 0 file(s), and 0 substitutions made. 1 file(s) searched----\n");
+    ASSERT_EQ(chmod(matched.c_str(), 0444), 0);
+    run = Sfgrep(dir, {"-S", "cat", "-R", "dog"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("File \"" + matched + "\" does not have write permission"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFileBytes(matched), "a cat\n");
+}
+
+// The switches that rewrite files are capitals only: a grep user's "-r" changes nothing.
+TEST(SfgrepReplace, ASmallRIsRefusedAndChangesNothing)
+{
+    TempDir dir;
+    const std::string file = dir.Write("a.txt", "foo\n");
+    ProgramRun run = Sfgrep(dir, {"-S", "foo", "-r", "."});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("-O C"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("-R"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(file), "foo\n");
 }
 
 // Killed at any moment, a run leaves every file with its old or its new content in full, and

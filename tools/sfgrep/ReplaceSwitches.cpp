@@ -12,6 +12,14 @@ bool TakeReplaceSwitches(std::vector<const char*>& arguments, ReplaceSwitches& s
         const char* argument = arguments[i];
         bool isSwitch = (argument[0] == '-' || argument[0] == '/') && argument[1];
         char letter = isSwitch ? static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1]))) : 0;
+        // The switches that change files are taken in capitals only: a small -r is a grep
+        // user's "recursive", never "replace by the next argument".
+        const bool capital = isSwitch && argument[1] == letter;
+        if (letter == 'R' && !capital) {
+            ReportError("%s is not a switch of sfgrep: -O C searches sub-directories, -R TEXT replaces the search text",
+                        argument);
+            return false;
+        }
         if (letter == 'R') {
             const char* value = argument + 2;
             if (!*value) {
@@ -23,7 +31,7 @@ bool TakeReplaceSwitches(std::vector<const char*>& arguments, ReplaceSwitches& s
             }
             switches.replace = true;
             switches.replacement = value;
-        } else if (std::strchr("NBKU", letter) && letter && !argument[2]) {
+        } else if (capital && std::strchr("NBKU", letter) && letter && !argument[2]) {
             (letter == 'N' ? switches.newlines : letter == 'B' ? switches.keepBackups
                                                : letter == 'K' ? switches.commit
                                                                : switches.undo) = true;

@@ -92,6 +92,68 @@ public:
     int fileErrors = 0;
 };
 
+// The output of a run: the console sink on standard output and the run that writes to it.
+struct ConsoleRun {
+    ConsoleRun(bool colour, bool lineNumbers) : sink(stdout, colour, lineNumbers), run(sink, host)
+    {
+        sink.StopOnWriteError(run);
+    }
+    ConsoleSink sink;
+    ConsoleHost host;
+    TSearchRun run;
+};
+
+int ShowInfo(InfoRequest info)
+{
+    if (info == InfoRequest::Help)
+        std::fputs(kSfgrepUsage, stdout);
+    else
+        std::printf("sfgrep %s\n", SfgrepFileVersion().c_str());
+    return 0;
+}
+
+// -K and -U: commits or undoes the backups of an earlier run under the start paths.
+int SettleEarlierRun(ConsoleRun& console, const std::string& startDirs, bool commit, bool recurse)
+{
+    ConsoleSwap swap(console.run, "", 0);
+    swap.SettleBackups(startDirs.c_str(), commit, recurse);
+    std::printf("***** CHANGES %s! *****\n", commit ? "COMMITTED" : "ROLLED BACK");
+    return console.sink.Finish() && messagesShown == 0 ? 0 : 2;
+}
+
+// -R: replaces the search text in the files found.
+int Replace(ConsoleRun& console, TSearchRequest& request, const ReplaceSwitches& replace, const std::string& startDirs)
+{
+    std::uint32_t swapOptions = ListSwaps | (replace.newlines ? unsigned{NewlinesInOutput} : 0u) |
+                                (replace.keepBackups ? unsigned{AllowRollback} : 0u);
+    ConsoleSwap swap(console.run, "", swapOptions);
+    // As in the window: backups left by an earlier run are settled (kept changes) first.
+    swap.SettleBackups(startDirs.c_str(), true, request.options & SubDirs);
+    swap.totalSwaps = 0;
+    swap.options = swapOptions;
+    swap.SetSwapText(replace.replacement.c_str());
+    // A rewritten file keeps its own format and line ends, also with "Ascii files only".
+    request.examineFormats = true;
+    RunOutcome outcome = console.run.RunSearch(request, swap, swapOptions, true);
+    if (!console.sink.Finish())
+        return 2;
+    if (outcome == RunOutcome::SearchTextRefused || outcome == RunOutcome::NoFileSpec || console.run.unreadable > 0 ||
+        messagesShown > 0 || swap.fileErrors > 0)
+        return 2;
+    return swap.totalSwaps > 0 ? 0 : 1;
+}
+
+int Search(ConsoleRun& console, TSearchRequest& request)
+{
+    TSFTextSeek seek(console.run);
+    RunOutcome outcome = console.run.RunSearch(request, seek, 0, false);
+    if (!console.sink.Finish())
+        return 2;
+    if (outcome == RunOutcome::SearchTextRefused || outcome == RunOutcome::NoFileSpec || console.run.unreadable > 0)
+        return 2;
+    return seek.totalMatches > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -104,16 +166,8 @@ int main(int argc, char** argv)
         std::fputs(kSfgrepUsage, stderr);
         return 2;
     }
-    switch (FindInfoRequest(argc, argv)) {
-    case InfoRequest::Help:
-        std::fputs(kSfgrepUsage, stdout);
-        return 0;
-    case InfoRequest::Version:
-        std::printf("sfgrep %s\n", SfgrepFileVersion().c_str());
-        return 0;
-    case InfoRequest::None:
-        break;
-    }
+    if (InfoRequest info = FindInfoRequest(argc, argv); info != InfoRequest::None)
+        return ShowInfo(info);
 
     std::vector<const char*> rest(argv + 1, argv + argc);
     ReplaceSwitches replace;
@@ -122,48 +176,19 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (!ParseCommandLine(static_cast<int>(rest.size()), rest.data(), arguments, "sfgrep", "SPFO"))
         return 2;
+    TSearchRequest& request = arguments.request;
     if (!arguments.fileSpecsGiven)
-        arguments.request.fileSpecs = "*";
+        request.fileSpecs = "*";
 
     static char outputBuffer[1 << 16];
     bool terminal = isatty(STDOUT_FILENO);
     std::setvbuf(stdout, outputBuffer, terminal ? _IOLBF : _IOFBF, sizeof outputBuffer);
-    bool colour = terminal && !std::getenv("NO_COLOR");
+    ConsoleRun console(terminal && !std::getenv("NO_COLOR"), !(request.options & SuppressLineNos));
 
-    ConsoleSink sink(stdout, colour, !(arguments.request.options & SuppressLineNos));
-    ConsoleHost host;
-    TSearchRun run(sink, host);
-    sink.StopOnWriteError(run);
-    const bool recurse = arguments.request.options & SubDirs;
-    const std::string startDirs = arguments.request.startDirs.empty() ? "." : arguments.request.startDirs;
-    if (replace.commit || replace.undo) {
-        ConsoleSwap swap(run, "", 0);
-        swap.SettleBackups(startDirs.c_str(), replace.commit, recurse);
-        std::printf("***** CHANGES %s! *****\n", replace.commit ? "COMMITTED" : "ROLLED BACK");
-        return sink.Finish() && messagesShown == 0 ? 0 : 2;
-    }
-    if (replace.replace) {
-        std::uint32_t swapOptions = ListSwaps | (replace.newlines ? unsigned{NewlinesInOutput} : 0u) |
-                                    (replace.keepBackups ? unsigned{AllowRollback} : 0u);
-        ConsoleSwap swap(run, "", swapOptions);
-        // As in the window: backups left by an earlier run are settled (kept changes) first.
-        swap.SettleBackups(startDirs.c_str(), true, recurse);
-        swap.totalSwaps = 0;
-        swap.options = swapOptions;
-        swap.SetSwapText(replace.replacement.c_str());
-        RunOutcome outcome = run.RunSearch(arguments.request, swap, swapOptions, true);
-        if (!sink.Finish())
-            return 2;
-        if (outcome == RunOutcome::SearchTextRefused || outcome == RunOutcome::NoFileSpec || run.unreadable > 0 ||
-            messagesShown > 0 || swap.fileErrors > 0)
-            return 2;
-        return swap.totalSwaps > 0 ? 0 : 1;
-    }
-    TSFTextSeek seek(run);
-    RunOutcome outcome = run.RunSearch(arguments.request, seek, 0, false);
-    if (!sink.Finish())
-        return 2;
-    if (outcome == RunOutcome::SearchTextRefused || outcome == RunOutcome::NoFileSpec || run.unreadable > 0)
-        return 2;
-    return seek.totalMatches > 0 ? 0 : 1;
+    const std::string startDirs = request.startDirs.empty() ? "." : request.startDirs;
+    if (replace.commit || replace.undo)
+        return SettleEarlierRun(console, startDirs, replace.commit, request.options & SubDirs);
+    if (replace.replace)
+        return Replace(console, request, replace, startDirs);
+    return Search(console, request);
 }

@@ -128,7 +128,7 @@ TEST_F(MainFormSearch, StopInTheMiddleOfALargeRun)
         if (window->listModel->rowCount() < 100)
             return;
         poll.stop();
-        runningSeen = TSearchRun::searchRunning;
+        runningSeen = window->run->Running();
         stopIconText = window->ActionSearch->text() == "&Stop Search!";
         EXPECT_FALSE(window->cboSearchString->isEnabled());
         EXPECT_FALSE(window->FileExit->isEnabled());
@@ -152,7 +152,7 @@ TEST_F(MainFormSearch, StopInTheMiddleOfALargeRun)
     // Within one file of the stop request.
     EXPECT_LE(matched, searched);
     EXPECT_GE(matched, searched - 1);
-    EXPECT_FALSE(TSearchRun::searchRunning);
+    EXPECT_FALSE(window->run->Running());
     EXPECT_EQ(window->ActionSearch->text().toStdString(), "&Start search");
     EXPECT_TRUE(window->cboSearchString->isEnabled());
 }

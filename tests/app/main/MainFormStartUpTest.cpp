@@ -162,7 +162,7 @@ TEST_F(MainFormTest, CommandLineFillsTheFieldsAndSearchesAtOnce)
     EXPECT_EQ(Items(window->cboFileSpec).front(), "*.cpp;*.h");
     EXPECT_EQ(Items(window->cboStartDirs).front(), dir / "src");
     // The search starts as soon as the event loop runs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->listModel->rowCount() > 0 && !TSearchRun::searchRunning; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->listModel->rowCount() > 0 && !window->run->Running(); }));
     EXPECT_EQ(Entries().back(), "----2 match(es) found in 2 file(s). 2 file(s) searched----");
 }
 

@@ -137,7 +137,7 @@ TEST_F(SaveOutput, SaveActionWritesTheListOfASearch)
     dir.Write("tree/a.txt", "one needle\nnothing\nneedle two \xE9 needle\n");
     Open({"-S", "needle", "-F", "*.txt", "-P", dir / "tree", "-X"});
     window->chNoTextCheck->setChecked(true);  // the byte 0xE9 is no reason to skip the file
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->listModel->rowCount() > 0 && !TSearchRun::searchRunning; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->listModel->rowCount() > 0 && !window->run->Running(); }));
     ASSERT_TRUE(window->FileSaveToFile->isEnabled()) << ::testing::PrintToString(Entries());
     WhenModal<TfrmSaveFileFormat>([this](TfrmSaveFileFormat* format) {
         format->rbtnText->setChecked(true);

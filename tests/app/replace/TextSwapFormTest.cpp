@@ -198,7 +198,7 @@ TEST_F(TextSwapFormTest, AQuestionShowsTheLineWithTheMatchSelectedAndHoldsTheMai
     }
     EXPECT_EQ(ReadFileBytes(file), "\tab cat, dogs\n");
     // The files hold the replacement now: it is the run's key text.
-    EXPECT_STREQ(window->currentSeek->GetSearchString(), "dogs");
+    EXPECT_STREQ(window->CurrentSeek()->GetSearchString(), "dogs");
     std::vector<std::string> entries = Entries();
     EXPECT_EQ(entries.back(), "----2 match(es) found in 1 file(s), and 1 substitutions made. 1 file(s) searched----");
 }

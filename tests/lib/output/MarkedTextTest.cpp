@@ -61,15 +61,34 @@ TEST(MarkedText, UnmarkedRunStopsAtTheFirstByteOneToFourWhereverItLies)
     }
 }
 
-TEST(MarkedText, EscapingKeepsOnlyTheRecordedMarkers)
+TEST(MarkedText, ALinesOwnMarkerBytesAreEscapedAndTheMatchesMarked)
 {
-    // The line "a<3>b" with "b" marked: markers at offsets 2 and 4.
-    std::string line = "a\x03\x03" "b\x04";
-    const std::uint32_t markers[] = {2, 4};
-    std::string out;
-    EscapeLineBytes(line.data(), line.size(), markers, 2, out);
-    EXPECT_EQ(out, "a\x01" "3\x03" "b\x04");
-    EXPECT_EQ(Pieces(out), "a@0 <3>@1 [b]@2 ");
+    struct Case {
+        std::string line;
+        std::vector<MatchRange> matches;
+        std::size_t limit;
+        std::string marked;
+        std::string pieces;
+    } cases[] = {
+        // The line "a<3>b" with "b" marked.
+        {"a\x03" "b", {{2, 3}}, SIZE_MAX, "a\x01" "3\x03" "b\x04", "a@0 <3>@1 [b]@2 "},
+        {"\x01\x02\x03\x04", {{2, 3}}, SIZE_MAX, "\x01" "1\x01" "2\x03\x01" "3\x04\x01" "4", "<1>@0 <2>@1 [<3>]@2 <4>@3 "},
+        {"abc", {{3, 3}}, SIZE_MAX, "abc\x03\x04", "abc@0 "},
+        {"abc", {{0, 1}, {1, 2}}, SIZE_MAX, "\x03" "a\x04\x03" "b\x04" "c", "[a]@0 [b]@1 c@2 "},
+        // A cut counts the line's bytes and the markers; it may fall inside a match.
+        {"abcdef", {{1, 4}}, 4, "a\x03" "bc", "a@0 [bc]@1 "},
+        {"a\x04" "cdef", {{3, 4}}, 3, "a\x01" "4c", "a@0 <4>@1 c@2 "},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        std::vector<std::size_t> starts;
+        AppendMarkedLine(out, c.line, c.matches, c.limit, &starts);
+        EXPECT_EQ(out, c.marked) << c.pieces;
+        EXPECT_EQ(Pieces(out), c.pieces);
+        ASSERT_EQ(starts.size(), c.matches.size());
+        for (std::size_t start : starts)
+            EXPECT_TRUE(start >= out.size() || out[start] == kMatchStart) << c.pieces;
+    }
 }
 
 TEST(MarkedText, FirstHighlightIsCountedInTheLinesColumns)

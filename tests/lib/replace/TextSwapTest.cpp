@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <deque>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -33,11 +35,19 @@ std::string Wide(const std::string& narrow)
 }
 const std::string kPlainWide = Wide(std::string(70, 'h') + "\n");
 
-std::string Shown(const char* text)
+// The line as marked text, written readably from the start of the match at `selected` on.
+std::string ShownFrom(std::string_view line, std::span<const MatchRange> matches, MatchRange selected)
 {
+    std::string marked;
+    std::vector<std::size_t> starts;
+    AppendMarkedLine(marked, line, matches, SIZE_MAX, &starts);
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < matches.size(); ++k)
+        if (matches[k].start == selected.start && matches[k].end == selected.end)
+            from = starts[k];
     std::string out;
-    for (const char* p = text; *p; ++p)
-        out += *p == 3 ? '[' : *p == 4 ? ']' : *p;
+    for (char c : marked.substr(from))
+        out += c == 3 ? '[' : c == 4 ? ']' : c;
     return out;
 }
 
@@ -46,15 +56,16 @@ std::string Shown(const char* text)
 class ScriptedSwap : public TSFTextSwap {
 public:
     using TSFTextSwap::TSFTextSwap;
-    int ConfirmSwap(const TSeekReport& report, const char* matchInText, const char* matchInNew) override
+    int ConfirmSwap(const TSeekReport& report, MatchRange inLine, MatchRange inNew) override
     {
-        asked.push_back(std::to_string(report.lineNo) + ":" + Shown(matchInText) + " => " + Shown(matchInNew));
-        swapAnswer = answers.empty() ? SwapReplace : answers.front();
+        asked.push_back(std::to_string(report.lineNo) + ":" + ShownFrom(report.line, report.matches, inLine) + " => " +
+                        ShownFrom(report.newLine, report.newMatches, inNew));
+        int answer = answers.empty() ? SwapReplace : answers.front();
         if (!answers.empty())
             answers.pop_front();
-        if (swapAnswer == SwapAbort)
+        if (answer == SwapAbort)
             run.fileFinder.aborted = true;
-        return swapAnswer;
+        return answer;
     }
     std::deque<int> answers;
     std::vector<std::string> asked;
@@ -156,6 +167,29 @@ TEST_F(TextSwapTest, ListsEachChangedLineAndCountsInTheSummary)
                             }));
     EXPECT_STREQ(swap.GetSearchString(), "");
     EXPECT_EQ(Names(), (Entries{"a.txt"}));
+}
+
+// Each next match is looked for in the line as it stands, from the end of the match before:
+// what a pattern sees around a match is the line's own text, as with sed's s///g.
+TEST_F(TextSwapTest, ARegularExpressionSeesTheLineItselfAroundEachMatch)
+{
+    struct Case {
+        const char* pattern;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"\\<foo", "foofoo\n", "Xfoo\n"},
+        {"\\Bfoo", "xfoofoo\n", "xXX\n"},
+        {"foo\\>", "foofoo foo\n", "fooX X\n"},
+        {"\\bo", "oo o\n", "Xo X\n"},
+        {"^a", "aaa\n", "Xaa\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("a.txt", c.before);
+        Replace(c.pattern, "X", path, 0, RegExpr);
+        EXPECT_EQ(ReadFileBytes(path), c.after) << c.pattern << " on " << c.before;
+    }
 }
 
 TEST_F(TextSwapTest, NewlinesInTheReplacementTakeTheFormatsLineEnd)
@@ -427,14 +461,14 @@ TEST_F(TextSwapTest, AReadFailingPartWayLeavesTheFileAsItIs)
     const std::string content = "cat\n" + std::string(200000, 'x') + "\ncat\n";
     dir.Write("a.txt", content);
     bool failedOnce = false;
-    SetLineReadFault([&](std::uint64_t offset) {
+    swap.lineReader.readFault = [&](std::uint64_t offset) {
         if (offset == 0 || failedOnce)
             return 0;
         failedOnce = true;
         return EIO;
-    });
+    };
     Replace("cat", "dog", a);
-    SetLineReadFault({});
+    swap.lineReader.readFault = {};
     EXPECT_TRUE(failedOnce);
     EXPECT_EQ(ReadFileBytes(a), content);
     EXPECT_NE(std::find(sink.entries.begin(), sink.entries.end(),

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -200,7 +203,7 @@ TEST_F(SearchRunTest, ASecondStartDuringTheRunStopsIt)
     EXPECT_EQ(entries()[n - 3], "N:*********** USER ABORTED SEARCH ! ***********");
     EXPECT_EQ(entries()[n - 2], "N:");
     EXPECT_EQ(entries()[n - 1], "N:----2 match(es) found in 2 file(s). 2 file(s) searched----");
-    EXPECT_FALSE(TSearchRun::searchRunning);
+    EXPECT_FALSE(run.Running());
 }
 
 TEST_F(SearchRunTest, AFifoIsNotWaitedFor)
@@ -267,6 +270,69 @@ TEST_F(SearchRunTest, FilesLargerThanTheFormatCheckAreSearchedWhole)
                 lines.push_back(e.substr(0, e.find('#')));
         EXPECT_EQ(lines, (Entries{"M97", "M194", "M291", "M388", "M485", "M582", "M679", "M776", "M873", "M970"}))
             << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A tree of text files in several formats, with lines that cross the reader's blocks.
+void WriteTree(TempDir& dir, const std::string& folder, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const char* words[] = {"needle", "Needle", "hay", "stack", "need", "le", " ", "\t", "\n", "\r\n", "needles"};
+    for (int file = 0; file < 40; ++file) {
+        std::string text;
+        const std::size_t size = random() % 3 == 0 ? 150000 + random() % 150000 : random() % 4000;
+        while (text.size() < size)
+            text += words[random() % (sizeof words / sizeof *words)];
+        if (file % 5 == 0) {  // 16-bit text
+            std::string wide = "\xFF\xFE";
+            for (char c : text)
+                wide += std::string(1, c) + '\0';
+            text = wide;
+        }
+        dir.Write(folder + "/f" + std::to_string(file) + ".txt", text);
+    }
+}
+
+struct TreeSearch {
+    TreeSearch(std::string start, std::string text, std::uint32_t options) : request{std::move(text), "*", std::move(start), options | SubDirs} {}
+    void Run() { run.RunSearch(request, seek, 0, false); }
+    TSearchRequest request;
+    RecordingSink sink;
+    TSearchHost host;
+    TSearchRun run{sink, host};
+    TSFTextSeek seek{run};
+};
+
+// Each search owns its reader and its state: two at once in one process list exactly what each
+// lists alone.
+TEST(SearchRunConcurrency, TwoSearchesAtOnceListWhatEachListsAlone)
+{
+    TempDir dir;
+    WriteTree(dir, "one", 1);
+    WriteTree(dir, "two", 2);
+    auto searches = [&] {
+        std::vector<std::unique_ptr<TreeSearch>> pair;
+        pair.push_back(std::make_unique<TreeSearch>(dir / "one", "needle", IgnoreCase));
+        pair.push_back(std::make_unique<TreeSearch>(dir / "two", "ne*dle\\|hay\\>", RegExpr));
+        return pair;
+    };
+    auto alone = searches();
+    for (auto& search : alone)
+        search->Run();
+    for (int round = 0; round < 3; ++round) {
+        auto together = searches();
+        std::thread first([&] { together[0]->Run(); });
+        std::thread second([&] { together[1]->Run(); });
+        first.join();
+        second.join();
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_GT(alone[i]->sink.entries.size(), 40u);
+            EXPECT_TRUE(together[i]->sink.entries == alone[i]->sink.entries) << "search " << i << ", round " << round;
+        }
     }
 }
 

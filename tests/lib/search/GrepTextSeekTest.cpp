@@ -8,7 +8,6 @@
 
 #include "search/GrepTextSeek.h"
 #include "text/LineIO.h"
-#include "LineReaderBlockSize.h"
 #include "MessageRecorder.h"
 #include "TempDir.h"
 #include "text/TextFormat.h"
@@ -16,6 +15,18 @@
 #include "platform/CharTable.h"
 
 namespace {
+
+// A report's text as the output list stores it: the marked line, or its message.
+std::string ReportText(const TSeekReport& r)
+{
+    if (r.lineNo == 0)
+        return r.text ? r.text : "<null>";
+    if (!r.withText)
+        return "<null>";
+    std::string text;
+    AppendReportText(r, text);
+    return text;
+}
 
 using namespace std::string_literals;
 
@@ -33,7 +44,7 @@ class RecordingSeek : public TGrepTextSeek {
 public:
     bool ReportLine(const TSeekReport& r) override
     {
-        seen.push_back({r.matchCount, r.lineNo, r.fileIndex, r.matchLineNo, r.text ? r.text : "<null>", r.truncated});
+        seen.push_back({r.matchCount, r.lineNo, r.fileIndex, r.matchLineNo, ReportText(r), r.truncated});
         return keepGoing;
     }
     int FormatSummary(char*, int) override { return 0; }
@@ -132,6 +143,10 @@ TEST_F(TextSeekTest, MatchesAndMarksLinesLeftToRight)
         {"ab.", RegExpr | IgnoreCase, "AB1 aB2 xab", 2, "[AB1] [aB2] xab"},
         {"ab.", RegExpr, "AB1 ab2", 1, "AB1 [ab2]"},
         {"^foo", RegExpr, "foo foo", 1, "[foo] foo"},
+        // each next match is looked for in the line's own text, not beside the markers
+        {"\\<foo", RegExpr, "foofoo", 1, "[foo]foo"},
+        {"\\Bfoo", RegExpr, "xfoofoo", 2, "x[foo][foo]"},
+        {"foo\\>", RegExpr, "foofoo", 1, "foo[foo]"},
         {"x*", RegExpr, "a b", 2, "[a] [b]"},
         {"x*", RegExpr | WholeWord, "ab cd", 0, ""},
         {"\\bis\\b", RegExpr, "this is", 1, "this [is]"},
@@ -474,19 +489,21 @@ TEST(TextSeekBulk, ReportsExactlyWhatLineByLineReadingReports)
     const std::size_t blockSizes[] = {7, 4096, 0};
     std::size_t reportsCompared = 0;
     for (std::size_t block : blockSizes) {
-        ScopedLineReaderBlockSize blockSize(block);
         for (const auto& [options, search] : searches) {
             RecordingSeek bulk;
+            RecordingSeek unfollowed;
+            RecordingSeek lineByLine;
+            if (block)
+                for (RecordingSeek* seek : {&bulk, &unfollowed, &lineByLine})
+                    seek->lineReader.blockSize = block;
             bulk.options = options;
             bulk.SetSearchString(search);
             bulk.Run(path);
             // Without progress to show, lines are passed over in far larger steps.
-            RecordingSeek unfollowed;
             unfollowed.followsProgress = false;
             unfollowed.options = options;
             unfollowed.SetSearchString(search);
             unfollowed.Run(path);
-            RecordingSeek lineByLine;
             lineByLine.options = options | AllLines;
             lineByLine.SetSearchString(search);
             lineByLine.Run(path);
