@@ -5,9 +5,6 @@
 // counted with population counts.
 
 #include <cstddef>
-#if SIFTON_VECTOR
-#include <emmintrin.h>
-#endif
 
 struct ShortLineRun {
     std::size_t end = 0;        // where the count stopped
@@ -23,16 +20,3 @@ struct ShortLineRun {
 ShortLineRun CountShortLines(const char* base, std::size_t from, std::size_t to, std::size_t lineStart,
                              std::size_t limit, std::size_t maxLines, bool allowAvx2 = true);
 
-// The line feeds among the 16 bytes at `p`, as bits (bit k for p[k]).
-inline unsigned LineFeedMask16(const char* p)
-{
-#if SIFTON_VECTOR
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-#else
-    unsigned mask = 0;
-    for (int k = 0; k < 16; ++k)
-        mask |= static_cast<unsigned>(p[k] == '\n') << k;
-    return mask;
-#endif
-}

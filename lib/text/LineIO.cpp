@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ErrorReport.h"
+#include "simd/LineFeedMask.h"
 #include "simd/LineFeedScan.h"
 #include "platform/SysIO.h"
 
