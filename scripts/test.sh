@@ -19,7 +19,8 @@ bash scripts/build.sh build-asan -DSIFTON_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure --parallel "$(nproc)")
 
 # Only the engine's and the tools' test programs (and what they start) are built here.
-mapfile -t plain_targets < <(find tests/lib tests/tools -name '*Test.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort)
-SIFTON_TARGETS="${plain_targets[*]} sfgrep sfreg TextSeekFuzzReplay TokenFuzzReplay RegistryTextFuzzReplay CommandLineFuzzReplay" \
-  bash scripts/build.sh build-plain -DSIFTON_VECTOR=OFF
+mapfile -t plain_targets < <(
+  find tests/lib tests/tools -name '*Test.cpp' -printf '%f\n' | sed 's/\.cpp$//'
+  find tests/fuzz -name '*Fuzz.cpp' -printf '%f\n' | sed 's/\.cpp$/Replay/')
+SIFTON_TARGETS="${plain_targets[*]} sfgrep sfreg" bash scripts/build.sh build-plain -DSIFTON_VECTOR=OFF
 (cd build-plain && ctest --output-on-failure --parallel "$(nproc)" -L '^(lib|tools|fuzz)$')
