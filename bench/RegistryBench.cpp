@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ void ReadTenValues(benchmark::State& state)
     char text[8192];
     std::uint8_t placement[44];
     for (auto _ : state) {
-        SetCurrentHKEY(0);
-        SetCurrentSubKey("Sifton", true, false, false, KEY_ALL_ACCESS);
+        TSettingsKey key("Sifton", true);
         benchmark::DoNotOptimize(GetRegLong("Options", 0));
         benchmark::DoNotOptimize(GetRegShort("Default Text Editor", 1));
         GetRegValueText("FileVersion", text, 260, "", nullptr);
@@ -68,7 +68,7 @@ void ReadTenValues(benchmark::State& state)
         GetRegValueText("DfltEditorPath", text, 260, "", nullptr);
         GetRegValueText("Alternate Editor", text, 260, "", nullptr);
         GetRegValueBinary("WindowPlacement", placement, sizeof placement, nullptr);
-        CloseCurrentKey(false);
+        key.Close();
         benchmark::DoNotOptimize(text);
     }
 }
@@ -80,11 +80,10 @@ void WriteTenValuesAndSave(benchmark::State& state)
     SettingsFile settings;
     std::int32_t round = 0;
     for (auto _ : state) {
-        SetCurrentHKEY(0);
-        SetCurrentSubKey("Sifton", false, false, false, KEY_ALL_ACCESS);
+        TSettingsKey key("Sifton", false);
         for (int i = 0; i < 10; ++i)
             SetRegLong(("Counter" + std::to_string(i)).c_str(), round + i);
-        CloseCurrentKey(false);
+        key.Close();
         ++round;
     }
 }

@@ -1,34 +1,33 @@
 #include "DocumentRuns.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
-// The document's fragment table and character buffer: the public interface reaches the text
-// only through a full copy (toRawText) or a position search for each block.
-#include <private/qtextdocument_p.h>
 
-#include <algorithm>
+namespace {
+
+// Characters gathered before they are handed on: enough to make the per-call work small
+// against the encoding, little enough to stay in the caches.
+constexpr qsizetype kRunCharacters = 64 * 1024;
+
+}  // namespace
 
 bool ForEachTextRun(const QTextDocument& document, const std::function<bool(QStringView)>& take)
 {
-    const QTextDocumentPrivate* text = QTextDocumentPrivate::get(&document);
-    const QString buffer = text->buffer();  // shares the storage, copies nothing
-    const QChar* const characters = buffer.constData();
-    // Every block ends with a separator; the last block's is not part of the text.
-    qsizetype left = text->length() - 1;
-    const QChar* run = nullptr;
-    qsizetype runSize = 0;
-    for (auto fragment = text->begin(); fragment != text->end() && left > 0; ++fragment) {
-        const QTextFragmentData* data = *fragment;
-        const qsizetype size = std::min<qsizetype>(data->size_array[0], left);
-        const QChar* from = characters + data->stringPosition;
-        left -= size;
-        if (run && run + runSize == from) {
-            runSize += size;
-            continue;
+    // Each block's text is appended to one buffer that keeps its storage between runs, so the
+    // whole text is never copied at once and the buffer is allocated only once.
+    QString run;
+    run.reserve(kRunCharacters + 1);
+    bool first = true;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        if (!first)
+            run += QChar::ParagraphSeparator;
+        first = false;
+        run += block.text();
+        if (run.size() >= kRunCharacters) {
+            if (!take(run))
+                return false;
+            run.resize(0);
         }
-        if (runSize > 0 && !take(QStringView(run, runSize)))
-            return false;
-        run = from;
-        runSize = size;
     }
-    return runSize == 0 || take(QStringView(run, runSize));
+    return run.isEmpty() || take(run);
 }

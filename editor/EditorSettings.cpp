@@ -3,12 +3,14 @@
 #include <QFontInfo>
 #include <QPlainTextEdit>
 
+#include <optional>
 #include <string>
 
 #include "EditorForm.h"
 #include "FindRepl.h"
 #include "text/LineIO.h"
 #include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 
 namespace {
 
@@ -32,8 +34,7 @@ void TfrmEdit::LoadSettings()
 {
     const QFont formFont = font();
     const QFontInfo formInfo(formFont);
-    SetCurrentHKEY(0);
-    if (SetCurrentSubKey((settingsKey + "\\Font").c_str(), true, false, false) == 0) {
+    if (TSettingsKey key((settingsKey + "\\Font").c_str(), true); key) {
         QFont edit = RichEdit->font();
         if (std::uint16_t size = GetRegValueSize("Name")) {
             std::string name(size + 1u, '\0');
@@ -60,9 +61,9 @@ void TfrmEdit::LoadSettings()
         edit.setBold(GetRegShort("Bold", 0) == -1);
         edit.setItalic(GetRegShort("Italic", 0) == -1);
         RichEdit->setFont(edit);
-        CloseCurrentKey(false);
     }
-    if (SetCurrentSubKey(settingsKey.c_str(), true, false, false) != 0)
+    TSettingsKey key(settingsKey.c_str(), true);
+    if (!key)
         return;
     StoredWordWrap = GetRegShort("WordWrap", 0) != 0;
     ApplyWordWrap(StoredWordWrap);
@@ -73,15 +74,13 @@ void TfrmEdit::LoadSettings()
         for (const char* entry = list.c_str(); *entry && MruList.size() < MruCapacity; entry += strlen(entry) + 1)
             MruList.append(QFile::decodeName(entry));
     }
-    CloseCurrentKey(false);
     SettingsLoaded = true;
 }
 
 void TfrmEdit::SaveSettings()
 {
     delete frmFindReplace;
-    SetCurrentHKEY(0);
-    if (FontChanged && SetCurrentSubKey((settingsKey + "\\Font").c_str(), false, false, false) == 0) {
+    if (std::optional<TSettingsKey> key; FontChanged && key.emplace((settingsKey + "\\Font").c_str(), false)) {
         const QFont edit = RichEdit->font();
         const QFontInfo info(edit);
         SetRegString("Name", edit.family().toLocal8Bit().constData());
@@ -92,9 +91,8 @@ void TfrmEdit::SaveSettings()
         SetRegShort("Italic", edit.italic() ? -1 : 0);
         SetRegShort("Pitch", info.fixedPitch() ? 2 : 0);
         SetRegLong("Color", ColourValue(RichEdit->palette().color(QPalette::Text), palette().color(QPalette::Text)));
-        CloseCurrentKey(false);
     }
-    if (SetCurrentSubKey(settingsKey.c_str(), false, false, false) == 0) {
+    if (TSettingsKey key(settingsKey.c_str(), false); key) {
         const bool wrap = RichEdit->lineWrapMode() != QPlainTextEdit::NoWrap;
         if (wrap != StoredWordWrap)
             SetRegShort("WordWrap", wrap ? -1 : 0);
@@ -111,6 +109,5 @@ void TfrmEdit::SaveSettings()
             SetRegMultiString("MRU", list.c_str());
         }
         FreeLineBuffers();
-        CloseCurrentKey(false);
     }
 }

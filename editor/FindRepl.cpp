@@ -14,6 +14,7 @@
 
 #include "EditorForm.h"
 #include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 #include "ui/ComboHistory.h"
 #include "ui/FormButton.h"
 #include "ui/Hints.h"
@@ -92,8 +93,7 @@ TfrmFindReplace::TfrmFindReplace(TfrmEdit* editor, std::string settingsKey)
         combo->lineEdit()->installEventFilter(this);
     }
 
-    SetCurrentHKEY(0);
-    if (SetCurrentSubKey(SettingsKey.c_str(), true, false, false) == 0) {
+    if (TSettingsKey key(SettingsKey.c_str(), true); key) {
         const std::int16_t options = GetRegShort("FindReplace options", 0);
         chkWholeWord->setChecked(options & kWholeWordBit);
         chkCase->setChecked(options & kMatchCaseBit);
@@ -106,14 +106,12 @@ TfrmFindReplace::TfrmFindReplace(TfrmEdit* editor, std::string settingsKey)
         }
         LoadComboHistory(cboFind, "Find strings", true);
         LoadComboHistory(cboReplace, "Replace strings", true);
-        CloseCurrentKey(false);
     }
 }
 
 TfrmFindReplace::~TfrmFindReplace()
 {
-    SetCurrentHKEY(0);
-    if (SetCurrentSubKey(SettingsKey.c_str(), false, false, false) == 0) {
+    if (TSettingsKey key(SettingsKey.c_str(), false); key) {
         SetRegShort("FindReplace options", static_cast<std::int16_t>((chkCase->isChecked() ? kMatchCaseBit : 0) |
                                                                      (chkWholeWord->isChecked() ? kWholeWordBit : 0)));
         const QPoint where = pos();
@@ -121,7 +119,6 @@ TfrmFindReplace::~TfrmFindReplace()
                                                          (static_cast<std::uint32_t>(where.x()) & 0xFFFF)));
         SaveComboHistory(cboFind, "Find strings", true);
         SaveComboHistory(cboReplace, "Replace strings", true);
-        CloseCurrentKey(false);
     }
 }
 

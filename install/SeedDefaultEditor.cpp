@@ -13,16 +13,18 @@ constexpr std::int16_t kBuiltInEditor = 1;
 
 void SeedDefaultEditor()
 {
-    // A program that has never run has no settings to put right.
-    if (!OpenSettingsKey(kSettingsKey, true))
-        return;
     std::int16_t found = 0;
-    const std::int16_t editor = GetRegShort(kDefaultEditor, kBuiltInEditor, &found);
-    CloseCurrentKey(false);
+    std::int16_t editor = 0;
+    {
+        // A program that has never run has no settings to put right.
+        TSettingsKey key(kSettingsKey, true);
+        if (!key)
+            return;
+        editor = GetRegShort(kDefaultEditor, kBuiltInEditor, &found);
+    }
     if (found && (editor & 0xFF) == kBuiltInEditor)
         return;
-    if (!OpenSettingsKey(kSettingsKey, false))
-        return;
-    SetRegShort(kDefaultEditor, kBuiltInEditor);
-    CloseCurrentKey(false);
+    TSettingsKey key(kSettingsKey, false);
+    if (key)
+        SetRegShort(kDefaultEditor, kBuiltInEditor);
 }

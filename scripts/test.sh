@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test twice: in the normal build and in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, builds and runs every test twice: in the normal build (which builds the benchmarks
+# too, without running them, so that they keep compiling) and in a build with AddressSanitizer
+# and UndefinedBehaviorSanitizer. A third build without the vector scans runs the engine's and
+# the console tools' tests against the plain C++ scans.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -10,8 +12,15 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-bash scripts/build.sh build
+bash scripts/build.sh build -DSIFTON_BENCH=ON
 (cd build && ctest --output-on-failure --parallel "$(nproc)")
 
 bash scripts/build.sh build-asan -DSIFTON_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure --parallel "$(nproc)")
+
+# Only the engine's and the tools' test programs (and what they start) are built here.
+mapfile -t plain_targets < <(
+  find tests/lib tests/tools -name '*Test.cpp' -printf '%f\n' | sed 's/\.cpp$//'
+  find tests/fuzz -name '*Fuzz.cpp' -printf '%f\n' | sed 's/\.cpp$/Replay/')
+SIFTON_TARGETS="${plain_targets[*]} sfgrep sfreg" bash scripts/build.sh build-plain -DSIFTON_VECTOR=OFF
+(cd build-plain && ctest --output-on-failure --parallel "$(nproc)" -L '^(lib|tools|fuzz)$')

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "settings/RegAcces.h"
@@ -18,15 +19,16 @@ constexpr const char* kSettingsKey = "Sifton";
 
 void LoadComboHistory(QComboBox* combo, const char* valueName, bool keyIsOpen)
 {
-    if (!keyIsOpen && !OpenSettingsKey(kSettingsKey, true)) {
-        combo->clear();
-        return;
-    }
     // Two more 0 bytes than the value may hold, so that the list always ends inside the buffer.
     std::vector<char> buffer(kComboHistoryBytes + 2, '\0');
-    GetRegValueText(valueName, buffer.data(), kComboHistoryBytes, "", nullptr, REG_MULTI_SZ);
-    if (!keyIsOpen)
-        CloseCurrentKey(false);
+    {
+        std::optional<TSettingsKey> key;
+        if (!keyIsOpen && !key.emplace(kSettingsKey, true)) {
+            combo->clear();
+            return;
+        }
+        GetRegValueText(valueName, buffer.data(), kComboHistoryBytes, "", nullptr, REG_MULTI_SZ);
+    }
 
     combo->clear();
     if (buffer[0] == '\0')
@@ -62,12 +64,11 @@ QByteArray ComboHistoryValue(const QComboBox* combo)
 
 void SaveComboHistory(QComboBox* combo, const char* valueName, bool keyIsOpen)
 {
-    if (!keyIsOpen && !OpenSettingsKey(kSettingsKey, false))
+    std::optional<TSettingsKey> key;
+    if (!keyIsOpen && !key.emplace(kSettingsKey, false))
         return;
     const QByteArray value = ComboHistoryValue(combo);
     SetRegTyped(valueName, REG_MULTI_SZ, value.constData(), static_cast<std::uint32_t>(value.size()));
-    if (!keyIsOpen)
-        CloseCurrentKey(false);
 }
 
 void AddToComboHistory(QComboBox* combo, bool ignoreCase)

@@ -91,10 +91,8 @@ void TPositionForm::RestorePosition()
     if (!testAttribute(Qt::WA_Resized))
         adjustSize();
     std::int32_t value = -1;
-    if (OpenSettingsKey(keyName ? keyName->c_str() : "Sifton", true)) {
+    if (TSettingsKey key(keyName ? keyName->c_str() : "Sifton", true); key)
         value = GetRegLong(kValueName, -1);
-        CloseCurrentKey(false);
-    }
     if (value == -1)
         return;
     const auto bits = static_cast<std::uint32_t>(value);
@@ -112,13 +110,15 @@ void TPositionForm::RestorePosition()
 
 void TPositionForm::StorePosition()
 {
-    if (!restored || !OpenSettingsKey(keyName ? keyName->c_str() : "Sifton", false))
+    if (!restored)
+        return;
+    TSettingsKey key(keyName ? keyName->c_str() : "Sifton", false);
+    if (!key)
         return;
     const QPoint corner = FramePosition(this);
     const std::uint32_t bits =
         (static_cast<std::uint32_t>(corner.y()) << 16) | (static_cast<std::uint32_t>(corner.x()) & 0xFFFF);
     SetRegLong(kValueName, static_cast<std::int32_t>(bits));
-    CloseCurrentKey(false);
 }
 
 bool TPositionForm::event(QEvent* event)

@@ -26,6 +26,7 @@
 #include "common/ErrorReport.h"
 #include "help/Htmlhlp.h"
 #include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 #include "ui/Hints.h"
 #include "ui/CaptionFit.h"
 
@@ -230,19 +231,17 @@ void TfrmEditorSel::chkEditorSelClick()
 void TfrmEditorSel::LookUpAppPath(const char* appName, const char* editorName, bool exeOnly)
 {
     workPath.clear();
-    SetCurrentHKEY(1);
-    const std::string key = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + appName;
-    if (SetCurrentSubKey(key.c_str(), true, true, true) != ERROR_SUCCESS) {
-        CloseCurrentKey(true);
-        SetCurrentHKEY(0);
+    const std::string keyPath = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + appName;
+    TSettingsKey key(1, keyPath.c_str(), true, true);
+    if (!key) {
+        key.Close();
         edEditorPath->clear();
         ReportError(kNoPathFound, "Sifton", editorName);
         return;
     }
     std::vector<char> buffer(static_cast<std::size_t>(GetRegValueSize("")) + 1, '\0');
     GetRegValueText("", buffer.data(), static_cast<int>(buffer.size()), "", nullptr);
-    CloseCurrentKey(true);
-    SetCurrentHKEY(0);
+    key.Close();
     workPath = buffer.data();
     if (exeOnly) {
         // Only a name ending in ".exe" is taken, and nothing after it.
@@ -370,8 +369,8 @@ void TfrmEditorSel::keyPressEvent(QKeyEvent* event)
 
 void TfrmEditorSel::SaveEditorSettings()
 {
-    SetCurrentHKEY(0);
-    if (SetCurrentSubKey("Sifton", false, false, true, KEY_ALL_ACCESS) != ERROR_SUCCESS)
+    TSettingsKey key("Sifton", false);
+    if (!key)
         return;
     const std::string path = edEditorPath->isEnabled() ? Text(edEditorPath) : std::string();
     SetRegString("DfltEditorPath", path.c_str());
@@ -382,7 +381,6 @@ void TfrmEditorSel::SaveEditorSettings()
         SetRegString("Alternate Editor", name.c_str());
         SetAlternateEditorName(name.c_str());
     }
-    CloseCurrentKey(false);
 }
 
 void TfrmEditorSel::btnOKClick()

@@ -3,11 +3,13 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <vector>
 
 #include "editorchoice/EditorKinds.h"
 #include "common/ErrorReport.h"
 #include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 
 TEditorHandoffState editorHandoff;
 
@@ -16,12 +18,6 @@ namespace {
 const char kSettingsKey[] = "Sifton";
 const char kChooseEditorHint[] = "\n***Please select the default editor through the menu item Options|Choose text editor***";
 
-bool OpenSettingsForReading()
-{
-    SetCurrentHKEY(0);
-    return SetCurrentSubKey(kSettingsKey, true, false, true) == ERROR_SUCCESS;
-}
-
 // A string value of the open key, whatever its length; empty when it is missing.
 std::string ReadText(const char* valueName)
 {
@@ -29,6 +25,13 @@ std::string ReadText(const char* valueName)
     std::int16_t found = 0;
     GetRegValueText(valueName, buffer.data(), static_cast<int>(buffer.size()), "", &found);
     return found ? std::string(buffer.data()) : std::string();
+}
+
+// The default value of `path` below HKEY_CLASSES_ROOT, or empty.
+std::string ClassesRootText(const std::string& path)
+{
+    TSettingsKey key(3, path.c_str(), true, true);
+    return key ? ReadText("") : std::string();
 }
 
 bool FileExists(const std::string& path)
@@ -51,33 +54,34 @@ int ReadEditorKind(bool keyIsOpen)
     if (editorHandoff.editorKind < kKindUnknown)
         return editorHandoff.editorKind;
     // No settings key yet: the kind is the one a missing value gives.
-    if (!keyIsOpen && !OpenSettingsForReading())
+    std::optional<TSettingsKey> key;
+    if (!keyIsOpen && !key.emplace(kSettingsKey, true))
         return BuiltIn;
     std::int16_t kind = GetRegShort("Default Text Editor", BuiltIn);
     // A stored number outside the table counts as the built-in editor.
     editorHandoff.editorKind = kind >= NoEditor && kind <= Other ? static_cast<std::uint8_t>(kind) : static_cast<std::uint8_t>(BuiltIn);
-    if (!keyIsOpen)
-        CloseCurrentKey(true);
     return editorHandoff.editorKind;
 }
 
 const char* AlternateEditorName(bool keyIsOpen)
 {
     if (!editorHandoff.alternateEditorName) {
-        if (!keyIsOpen && !OpenSettingsForReading())
+        std::optional<TSettingsKey> key;
+        if (!keyIsOpen && !key.emplace(kSettingsKey, true))
             return nullptr;
         std::string name = ReadText("Alternate Editor");
         if (!name.empty())
             editorHandoff.alternateEditorName = name;
-        if (!keyIsOpen)
-            CloseCurrentKey(true);
     }
     return editorHandoff.alternateEditorName ? editorHandoff.alternateEditorName->c_str() : nullptr;
 }
 
 const char* DefaultEditorPath()
 {
-    if (!editorHandoff.defaultEditorPath && OpenSettingsForReading()) {
+    if (!editorHandoff.defaultEditorPath) {
+        TSettingsKey key(kSettingsKey, true);
+        if (!key)
+            return nullptr;
         int kind = ReadEditorKind(true);
         if (kind != NoEditor) {
             std::string name;
@@ -102,7 +106,6 @@ const char* DefaultEditorPath()
             else
                 SetDefaultEditorPath(path.c_str());
         }
-        CloseCurrentKey(true);
     }
     return editorHandoff.defaultEditorPath ? editorHandoff.defaultEditorPath->c_str() : nullptr;
 }
@@ -119,19 +122,11 @@ void SetAlternateEditorName(const char* text)
 
 bool FindComServerPath(const char* progId, std::string* out)
 {
-    SetCurrentHKEY(3);
-    bool found = SetCurrentSubKey(progId, true, true, true) == ERROR_SUCCESS;
+    bool found = TSettingsKey(3, progId, true, true).IsOpen();
     if (found && out) {
-        CloseCurrentKey(true);
-        found = SetCurrentSubKey((std::string(progId) + "\\CLSID").c_str(), true, true, true) == ERROR_SUCCESS;
-        std::string classId = found ? ReadText("") : std::string();
-        CloseCurrentKey(true);
-        found = !classId.empty() &&
-                SetCurrentSubKey(("CLSID\\" + classId + "\\LocalServer32").c_str(), true, true, true) == ERROR_SUCCESS;
-        *out = found ? ReadText("") : std::string();
+        const std::string classId = ClassesRootText(std::string(progId) + "\\CLSID");
+        *out = classId.empty() ? std::string() : ClassesRootText("CLSID\\" + classId + "\\LocalServer32");
         found = !out->empty();
     }
-    CloseCurrentKey(true);
-    SetCurrentHKEY(0);
     return found;
 }

@@ -11,6 +11,7 @@
 #include "common/ErrorReport.h"
 #include "HtmlHelpApi.h"
 #include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 #include "platform/SearchPath.h"
 
 namespace {
@@ -49,11 +50,9 @@ int FileError(const std::string& path)
 std::string FindHelpControl()
 {
     std::string path;
-    SetCurrentHKEY(3);
-    if (SetCurrentSubKey(kControlKey, true, true, false) != ERROR_SUCCESS) {
-        CloseCurrentKey(true);
+    TSettingsKey key(3, kControlKey, true, true);
+    if (!key)
         return path;
-    }
     if (std::uint16_t size = GetRegValueSize("")) {
         std::vector<char> buffer(size + 2u, '\0');
         std::int16_t found = 0;
@@ -61,7 +60,6 @@ std::string FindHelpControl()
         if (found)
             path = buffer.data();
     }
-    CloseCurrentKey(false);
     return path;
 }
 

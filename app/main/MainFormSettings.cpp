@@ -12,6 +12,7 @@
 #include "main/LemmyHandOver.h"
 #include "main/MainForm.h"
 #include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 #include "editorchoice/EditorKinds.h"
 #include "editorchoice/EditorSettings.h"
 #include "common/VersionString.h"
@@ -27,21 +28,22 @@ constexpr int kLemmy = 2;
 
 void TMainFrm::LoadMainSettings()
 {
-    SetCurrentHKEY(0);
-    SetCurrentSubKey(kSettingsKey, true, false, true);
-    SetCheckedOptions(static_cast<std::uint32_t>(GetRegLong("Options", 0)));
-    for (const HistoryCombo& history : historyCombos)
-        LoadComboHistory(history.combo, history.valueName, true);
-    editorHandoff.editorKind = kKindUnknown;  // read afresh at start-up
-    editorKind = ReadEditorKind(true);
-    CloseCurrentKey(true);
+    {
+        // Without the key every read answers with its default.
+        TSettingsKey key(kSettingsKey, true);
+        SetCheckedOptions(static_cast<std::uint32_t>(GetRegLong("Options", 0)));
+        for (const HistoryCombo& history : historyCombos)
+            LoadComboHistory(history.combo, history.valueName, true);
+        editorHandoff.editorKind = kKindUnknown;  // read afresh at start-up
+        editorKind = ReadEditorKind(true);
+    }
     LoadOutListAppearance();
 }
 
 void TMainFrm::SaveMainSettings()
 {
-    SetCurrentHKEY(0);
-    if (SetCurrentSubKey(kSettingsKey, false, false, true, KEY_ALL_ACCESS) != ERROR_SUCCESS)
+    TSettingsKey key(kSettingsKey, false);
+    if (!key)
         return;
     SetRegLong("Options", static_cast<std::int32_t>(CheckedOptions()));
     char version[260];
@@ -56,7 +58,6 @@ void TMainFrm::SaveMainSettings()
         SetRegString("SFExeDir", folder.c_str());
     for (const HistoryCombo& history : historyCombos)
         SaveComboHistory(history.combo, history.valueName, true);
-    CloseCurrentKey(false);
 }
 
 void TMainFrm::DeleteStaleEditorLibrary()

@@ -86,19 +86,20 @@ int ItemHeightFromFont(int height, bool bold)
 void LoadListAppearance(TListAppearance& appearance)
 {
     // Without the key every value keeps its default.
-    if (!OpenSettingsKey(kListAppearanceKey, true))
+    TSettingsKey key(kListAppearanceKey, true);
+    if (!key)
         return;
     LoadFont(appearance.font);
     for (const StoredColour& colour : kColours) {
         auto fallback = static_cast<std::int32_t>(appearance.*colour.member);
         appearance.*colour.member = static_cast<std::uint32_t>(GetRegLong(colour.name, fallback));
     }
-    CloseCurrentKey(false);
 }
 
 void SaveListAppearance(TListAppearance& current, const TListAppearance& changed, bool fontChanged)
 {
-    bool open = OpenSettingsKey(kListAppearanceKey, false);
+    TSettingsKey key(kListAppearanceKey, false);
+    const bool open = key.IsOpen();
     if (fontChanged) {
         if (open)
             SaveFont(changed.font);
@@ -111,8 +112,6 @@ void SaveListAppearance(TListAppearance& current, const TListAppearance& changed
         if (open)
             SetRegLong(colour.name, static_cast<std::int32_t>(changed.*colour.member));
     }
-    if (open)
-        CloseCurrentKey(false);
 }
 
 bool DeleteListAppearance()

@@ -41,10 +41,10 @@ TRtfColour RtfColour(const QColor& colour)
 
 bool ReadRichTextChoice()
 {
-    if (!OpenSettingsKey(kSettingsKey, true))
+    TSettingsKey key(kSettingsKey, true);
+    if (!key)
         return true;
     bool rich = GetRegShort(kFormatValue, -1) != 0;
-    CloseCurrentKey(true);
     return rich;
 }
 
@@ -128,10 +128,10 @@ TfrmSaveFileFormat::TfrmSaveFileFormat(TMinMaxForm* statusWindow, bool showLineN
 
 TfrmSaveFileFormat::~TfrmSaveFileFormat()
 {
-    if (!OpenSettingsKey(kSettingsKey, false))
+    TSettingsKey key(kSettingsKey, false);
+    if (!key)
         return;
     SetRegShort(kFormatValue, richText ? -1 : 0);
-    CloseCurrentKey(false);
 }
 
 void TfrmSaveFileFormat::btnOKClick()

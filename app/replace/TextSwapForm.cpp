@@ -246,23 +246,23 @@ std::array<QWidget*, 7> TfrmTextSwap::ConfirmAreaParts() const
 
 void TfrmTextSwap::LoadSettings()
 {
-    if (!OpenSettingsKey(kSettingsKey, true))
+    TSettingsKey key(kSettingsKey, true);
+    if (!key)
         return;
     const auto options = static_cast<std::uint32_t>(GetRegLong("SwapOptions", 0));
     chkConfirm->setChecked(options & ConfirmEach);
     chkNewlines->setChecked(options & NewlinesInOutput);
     chkRollback->setChecked(options & AllowRollback);
     LoadComboHistory(cboSwapString, "SwapStrings", true);
-    CloseCurrentKey(false);
 }
 
 void TfrmTextSwap::SaveSettings(std::uint32_t options)
 {
-    if (!OpenSettingsKey(kSettingsKey, false))
+    TSettingsKey key(kSettingsKey, false);
+    if (!key)
         return;
     SetRegLong("SwapOptions", static_cast<std::int32_t>(options & kKeptOptions));
     SaveComboHistory(cboSwapString, "SwapStrings", true);
-    CloseCurrentKey(false);
 }
 
 std::uint32_t TfrmTextSwap::CheckedSwapOptions() const

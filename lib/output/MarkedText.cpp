@@ -1,24 +1,10 @@
 #include "output/MarkedText.h"
 
-#include <emmintrin.h>
+#include "simd/ByteClassScan.h"
 
 std::size_t UnmarkedRun(std::string_view text)
 {
-    const char* p = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    // A byte b lies in 1 to 4 exactly when b - 1, taken without sign, is at most 3.
-    const __m128i one = _mm_set1_epi8(1);
-    const __m128i three = _mm_set1_epi8(3);
-    for (; i + 16 <= size; i += 16) {
-        __m128i shifted = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), one);
-        __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, three), shifted);
-        if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(inRange)))
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    while (i < size && !IsMarkerRangeByte(p[i]))
-        ++i;
-    return i;
+    return FindByteOneToFour(text.data(), text.size());
 }
 
 bool TMarkedTextReader::Next(TMarkedPiece& piece)

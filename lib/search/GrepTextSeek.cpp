@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <emmintrin.h>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
 #include "common/ErrorReport.h"
 #include "search/RegexLiterals.h"
+#include "simd/ByteClassScan.h"
 #include "search/RegexPattern.h"
 #include "platform/CharTable.h"
 #include "platform/SysIO.h"
@@ -63,25 +63,6 @@ std::int64_t MonotonicMilliseconds()
 bool IsRegexBlank(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The offset of the first carriage return or 0 byte in `size` bytes, or `size`.
-std::size_t FindReturnOrZero(const char* text, std::size_t size)
-{
-    std::size_t i = 0;
-    const __m128i returns = _mm_set1_epi8('\r');
-    const __m128i zeros = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, returns), _mm_cmpeq_epi8(bytes, zeros))));
-        if (mask)
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    for (; i < size; ++i)
-        if (text[i] == '\r' || text[i] == '\0')
-            return i;
-    return size;
 }
 
 }  // namespace

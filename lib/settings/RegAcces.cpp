@@ -6,9 +6,12 @@
 #include "settings/RegAccesReport.h"
 #include "platform/MessagePresenter.h"
 
-RegAccesState regState;
-
 namespace {
+
+// Each thread's own state, and the state of the thread's innermost live TSettingsKey (null when
+// there is none).
+thread_local RegAccesState threadState;
+thread_local RegAccesState* scopedState = nullptr;
 
 // The roots in the order of SetCurrentHKEY's index.
 const HKEY kRoots[] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CLASSES_ROOT};
@@ -16,12 +19,22 @@ constexpr int kRootIndexCount = static_cast<int>(sizeof kRoots / sizeof kRoots[0
 
 void ReleasePath()
 {
-    regState.path.clear();
-    regState.path.shrink_to_fit();
-    regState.relative = 0;
+    RegAccesState& state = CurrentRegState();
+    state.path.clear();
+    state.path.shrink_to_fit();
+    state.relative = 0;
 }
 
 }  // namespace
+
+RegAccesState& CurrentRegState() { return scopedState ? *scopedState : threadState; }
+
+RegAccesState* SwapCurrentRegState(RegAccesState* state)
+{
+    RegAccesState* previous = scopedState;
+    scopedState = state;
+    return previous;
+}
 
 const char* RegistryRoot() { return "Software\\Marrowby\\"; }
 
@@ -35,25 +48,27 @@ int RootKeyIndex(HKEY root)
 
 void SetCurrentHKEY(int index)
 {
+    RegAccesState& state = CurrentRegState();
     if (index >= 0 && index < kRootIndexCount) {
-        regState.root = kRoots[index];
+        state.root = kRoots[index];
         return;
     }
-    regState.root = nullptr;
+    state.root = nullptr;
     RegErrorBox("SetCurrentHKEY", "Invalid new HKEY value (%s) passed to %s(). Aborting", std::to_string(index).c_str(),
                 "SetCurrentHKEY");
 }
 
 bool CreateNewKeyPath(const char* first, const char* second)
 {
+    RegAccesState& state = CurrentRegState();
     ReleasePath();
     try {
         std::string path = first ? first : "";
         std::size_t relative = second ? path.size() : 0;
         if (second)
             path += second;
-        regState.path = std::move(path);
-        regState.relative = relative;
+        state.path = std::move(path);
+        state.relative = relative;
         return true;
     } catch (const std::bad_alloc&) {
         PresentMessage("Out of dynamic memory - aborting!", "CreateNewKeyPath() in RegAcces", MB_OK | MB_ICONEXCLAMATION);
@@ -63,21 +78,22 @@ bool CreateNewKeyPath(const char* first, const char* second)
 
 long SetCurrentSubKey(const char* subKey, bool readOnly, bool fullPath, bool closeFirst, std::uint32_t access)
 {
+    RegAccesState& state = CurrentRegState();
     const char* function = "_SetCurrentSubKey";
     if (closeFirst) {
         if (long code = CloseCurrentKey(true))
             return code;
     }
-    regState.noSuchKey = false;
+    state.noSuchKey = false;
     if (!subKey)
         subKey = "";
-    if (!regState.root) {
+    if (!state.root) {
         RegErrorBox(function, "Tried to %s subkey \"%s\" when no root key was open. Aborting", "open", subKey);
         return ERROR_INVALID_HANDLE;
     }
-    if (regState.subKey) {
+    if (state.subKey) {
         RegErrorBox(function, "Found already-open key (\"%s\") while trying to open subkey \"%s\". Aborting",
-                    regState.RelativePath(), subKey);
+                    state.RelativePath(), subKey);
         return 4;
     }
     if (!(fullPath ? CreateNewKeyPath(subKey, nullptr) : CreateNewKeyPath(RegistryRoot(), subKey)))
@@ -86,25 +102,25 @@ long SetCurrentSubKey(const char* subKey, bool readOnly, bool fullPath, bool clo
     HKEY key = nullptr;
     long code;
     if (readOnly) {
-        code = RegOpenKeyEx(regState.root, regState.path.c_str(), 0, KEY_READ, &key);
+        code = RegOpenKeyEx(state.root, state.path.c_str(), 0, KEY_READ, &key);
     } else {
         std::uint32_t disposition = 0;
         char noClass[] = "";
-        code = RegCreateKeyEx(regState.root, regState.path.c_str(), 0, noClass, REG_OPTION_NON_VOLATILE, access,
+        code = RegCreateKeyEx(state.root, state.path.c_str(), 0, noClass, REG_OPTION_NON_VOLATILE, access,
                               nullptr, &key, &disposition);
     }
     if (code == ERROR_SUCCESS) {
-        regState.subKey = key;
+        state.subKey = key;
         return code;
     }
     if (readOnly && code == ERROR_FILE_NOT_FOUND) {
-        regState.noSuchKey = true;
+        state.noSuchKey = true;
         return code;
     }
     if (readOnly && code == ERROR_INVALID_PARAMETER) {
-        RegErrorBox(function, "An invalid path (%s) was passed to API function %s()%s", regState.path.c_str(),
+        RegErrorBox(function, "An invalid path (%s) was passed to API function %s()%s", state.path.c_str(),
                     "RegOpenKeyEx",
-                    regState.path.find("\\\\") != std::string::npos ? ". Contains a double backslash" : "");
+                    state.path.find("\\\\") != std::string::npos ? ". Contains a double backslash" : "");
     } else if (code == ERROR_ACCESS_DENIED) {
         RegErrorBox(function,
                     "You tried to open a Windows Registry key on %s in %s mode. You do not have access permission. "
@@ -112,7 +128,7 @@ long SetCurrentSubKey(const char* subKey, bool readOnly, bool fullPath, bool clo
                     "this machine", readOnly ? "read-only" : "read-write");
     } else if (code != ERROR_NOT_ENOUGH_MEMORY) {
         RegErrorBox(function, "Error code %ld returned by API call %s() while trying to access %s%s \"%s%s\"", code,
-                    readOnly ? "RegOpenKeyEx" : "RegCreateKeyEx", "", "key", "", regState.path.c_str());
+                    readOnly ? "RegOpenKeyEx" : "RegCreateKeyEx", "", "key", "", state.path.c_str());
     }
     ReleasePath();
     return code;
@@ -120,17 +136,18 @@ long SetCurrentSubKey(const char* subKey, bool readOnly, bool fullPath, bool clo
 
 long CloseCurrentKey(bool quiet)
 {
-    if (regState.subKey) {
-        long code = RegCloseKey(regState.subKey);
+    RegAccesState& state = CurrentRegState();
+    if (state.subKey) {
+        long code = RegCloseKey(state.subKey);
         if (code != ERROR_SUCCESS) {
-            std::string what = "key \"" + std::string(regState.RelativePath()) + "\"";
+            std::string what = "key \"" + std::string(state.RelativePath()) + "\"";
             RegErrorBox("_CloseCurrentKey", "Error code %ld returned by API call RegCloseKey() while closing %s", code,
                         what.c_str());
             return code;
         }
-        regState.subKey = nullptr;
-    } else if (regState.noSuchKey) {
-        regState.noSuchKey = false;
+        state.subKey = nullptr;
+    } else if (state.noSuchKey) {
+        state.noSuchKey = false;
     } else {
         if (quiet)
             return ERROR_SUCCESS;
@@ -143,9 +160,10 @@ long CloseCurrentKey(bool quiet)
 
 int CheckAllRegKeysClosed()
 {
-    if (!regState.root || !regState.subKey)
+    RegAccesState& state = CurrentRegState();
+    if (!state.root || !state.subKey)
         return -1;
-    RegErrorBox("CheckAllRegKeysClosed", "There is a still-open sub-key (\"%s\")", regState.path.c_str());
+    RegErrorBox("CheckAllRegKeysClosed", "There is a still-open sub-key (\"%s\")", state.path.c_str());
     CloseCurrentKey(false);
     return 0;
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The settings layer over the registry. It keeps one current root key and at most one open
-// sub-key at a time; values are read and written in the open sub-key by name, with a field
-// type that decides how a value is stored. Every failure is told to the user at once in a box
+// sub-key at a time (per thread, or per TSettingsKey, see SettingsKey.h); values are read and
+// written in the open sub-key by name, with a field type that decides how a value is stored. Every failure is told to the user at once in a box
 // captioned "Function <name>()" that names the operation, and the operations return Windows
 // error codes, so that a caller can simply go on with its defaults. A value that does not
 // exist is never reported.
 //
-// Typical use: SetCurrentHKEY(0); SetCurrentSubKey("Sifton", readOnly, false, false,
-// KEY_ALL_ACCESS); reads or writes; CloseCurrentKey(false).
+// Typical use: TSettingsKey key("Sifton", readOnly); if (key) reads or writes; the key closes
+// when `key` goes out of scope.
 
 #include <cstdint>
 #include <string>
@@ -24,7 +24,7 @@ enum eFieldTypes {
     ftMultiString = 6,  // REG_MULTI_SZ, up to and including the 0 byte that ends the list
 };
 
-// The layer's process-wide state (not re-entrant; only the GUI thread uses it).
+// The layer's current key and what it knows of it.
 struct RegAccesState {
     HKEY root = nullptr;         // current root key, or null
     HKEY subKey = nullptr;       // the open sub-key, or null
@@ -34,7 +34,12 @@ struct RegAccesState {
 
     const char* RelativePath() const { return path.c_str() + relative; }
 };
-extern RegAccesState regState;
+// The state the functions below work on: the innermost live TSettingsKey's of this thread, or
+// else the thread's own.
+RegAccesState& CurrentRegState();
+// Makes `state` (null: the thread's own) the current state of this thread; returns the one it
+// replaces (null for the thread's own). For TSettingsKey.
+RegAccesState* SwapCurrentRegState(RegAccesState* state);
 
 // "Software\Marrowby\": the settings root that relative key names are put below.
 const char* RegistryRoot();

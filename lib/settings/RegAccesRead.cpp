@@ -15,7 +15,7 @@ void SetFound(std::int16_t* found, bool value)
 long ReadValue(const char* valueName, void* data, std::uint32_t& size, std::uint32_t& type)
 {
     type = REG_NONE;
-    return RegQueryValueEx(regState.subKey, valueName, nullptr, &type, static_cast<std::uint8_t*>(data), &size);
+    return RegQueryValueEx(CurrentRegState().subKey, valueName, nullptr, &type, static_cast<std::uint8_t*>(data), &size);
 }
 
 // Copies the fallback into the buffer, cut to the buffer's size.
@@ -36,7 +36,7 @@ long GetBinaryReg(const char* valueName, void* out, eFieldTypes fieldType, std::
 {
     const char* function = "GetBinaryReg";
     SetFound(found, false);
-    if (regState.noSuchKey)
+    if (CurrentRegState().noSuchKey)
         return ERROR_FILE_NOT_FOUND;
     if (fieldType != ftShort && fieldType != ftLong) {
         ReportBadFieldType(function, static_cast<int>(fieldType), valueName);
@@ -86,13 +86,14 @@ std::int32_t GetRegLong(const char* valueName, std::int32_t fallback, std::int16
 void GetRegValueText(const char* valueName, char* buffer, int size, const char* fallback, std::int16_t* found,
                      std::uint32_t expectedType)
 {
+    RegAccesState& state = CurrentRegState();
     const char* function = "_GetRegValueText";
     long code = ERROR_FILE_NOT_FOUND;
     auto room = static_cast<std::uint32_t>(size > 0 ? size : 0);
-    if (!regState.noSuchKey) {
+    if (!state.noSuchKey) {
         std::uint32_t type = REG_NONE;
         std::uint32_t length = 0;
-        code = RegQueryValueEx(regState.subKey, valueName, nullptr, &type, nullptr, &length);
+        code = RegQueryValueEx(state.subKey, valueName, nullptr, &type, nullptr, &length);
         if ((code == ERROR_SUCCESS || code == ERROR_MORE_DATA) && type != expectedType && type != REG_EXPAND_SZ) {
             ReportWrongType(function, valueName, expectedType, type);
             code = ERROR_MORE_DATA;
@@ -140,7 +141,7 @@ void GetRegValueText(const char* valueName, char* buffer, int size, const char* 
 double GetRegValueVBDouble(const char* valueName, double fallback, std::int16_t* found)
 {
     SetFound(found, false);
-    if (regState.noSuchKey)
+    if (CurrentRegState().noSuchKey)
         return fallback;
     std::uint8_t bytes[8] = {};
     std::uint32_t size = sizeof bytes;
@@ -160,7 +161,7 @@ double GetRegValueVBDouble(const char* valueName, double fallback, std::int16_t*
 void* GetRegValueBinary(const char* valueName, void* buffer, int size, std::int16_t* found)
 {
     SetFound(found, false);
-    if (regState.noSuchKey)
+    if (CurrentRegState().noSuchKey)
         return buffer;
     auto room = static_cast<std::uint32_t>(size > 0 ? size : 0);
     std::uint32_t type;
@@ -174,10 +175,11 @@ void* GetRegValueBinary(const char* valueName, void* buffer, int size, std::int1
 
 std::uint16_t GetRegValueSize(const char* valueName)
 {
-    if (regState.noSuchKey)
+    RegAccesState& state = CurrentRegState();
+    if (state.noSuchKey)
         return 0;
     std::uint32_t size = 0;
-    if (RegQueryValueEx(regState.subKey, valueName, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    if (RegQueryValueEx(state.subKey, valueName, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
         return 0;
     return static_cast<std::uint16_t>(size);
 }

@@ -40,13 +40,14 @@ const char* RegValueLabel(const char* valueName)
 
 void ReportQueryError(long code, const char* functionName, const char* valueName)
 {
+    RegAccesState& state = CurrentRegState();
     const char* name = RegValueLabel(valueName);
     if (code == ERROR_ACCESS_DENIED)
         RegErrorBox(functionName, "You tried to %s \"%s\" in key \"%s%s\". You do not have permission", "read", name,
-                    "", regState.path.c_str());
+                    "", state.path.c_str());
     else if (code == ERROR_INVALID_HANDLE)
         RegErrorBox(functionName, "API call %s() returned ERROR_INVALID_HANDLE for value %s. %s", "RegQueryValueEx",
-                    name, regState.subKey ? "Is the key OK?" : "No key is open");
+                    name, state.subKey ? "Is the key OK?" : "No key is open");
     else
         RegErrorBox(functionName, "Error code %ld returned by API call %s() for value \"%s\"", code,
                     "RegQueryValueEx", name);
@@ -57,7 +58,7 @@ void ReportWrongType(const char* functionName, const char* valueName, std::uint3
     RegErrorBox(functionName,
                 "Dud Registry value type found for \"%s\\\\%s\". Expected %s (i.e %ld), but found %s (i.e %ld). "
                 "Using wrong GetXXX() function",
-                regState.path.c_str(), RegValueLabel(valueName), RegTypeName(expected), static_cast<long>(expected),
+                CurrentRegState().path.c_str(), RegValueLabel(valueName), RegTypeName(expected), static_cast<long>(expected),
                 RegTypeName(found), static_cast<long>(found));
 }
 

@@ -19,17 +19,18 @@ std::uint32_t MultiStringSize(const char* list)
 
 long SetRegTyped(const char* valueName, std::uint32_t type, const void* data, std::uint32_t size)
 {
+    RegAccesState& state = CurrentRegState();
     const char* function = "SetReg";
-    long code = RegSetValueEx(regState.subKey, valueName, 0, type, static_cast<const std::uint8_t*>(data), size);
+    long code = RegSetValueEx(state.subKey, valueName, 0, type, static_cast<const std::uint8_t*>(data), size);
     if (code == ERROR_SUCCESS)
         return code;
     const char* name = RegValueLabel(valueName);
     if (code == ERROR_INVALID_HANDLE)
         RegErrorBox(function, "API call %s() returned ERROR_INVALID_HANDLE for value %s. %s", "RegSetValueEx", name,
-                    regState.subKey ? "Is the key OK?" : "No key is open");
+                    state.subKey ? "Is the key OK?" : "No key is open");
     else if (code == ERROR_ACCESS_DENIED)
         RegErrorBox(function, "You tried to %s \"%s\" in key \"%s%s\". You do not have permission", "write to", name,
-                    "", regState.path.c_str());
+                    "", state.path.c_str());
     else
         RegErrorBox(function, "Error code %ld returned by API call %s() for value \"%s\"", code, "RegSetValueEx", name);
     return code;

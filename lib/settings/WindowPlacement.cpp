@@ -134,17 +134,20 @@ void WWindowPlacement::Save()
 void WWindowPlacement::Write()
 {
     saved = true;
-    if (!keyName || !OpenSettingsKey(keyName->c_str(), false))
+    if (!keyName)
+        return;
+    TSettingsKey key(keyName->c_str(), false);
+    if (!key)
         return;
     std::uint8_t bytes[kPlacementSize];
     EncodePlacement(*this, bytes);
     SetRegBinary(kValueName, bytes, static_cast<int>(kPlacementSize));
-    CloseCurrentKey(false);
 }
 
 void WWindowPlacement::Load()
 {
-    if (!OpenSettingsKey(keyName->c_str(), true))
+    TSettingsKey key(keyName->c_str(), true);
+    if (!key)
         return;
     // Only a whole record counts: a shorter or longer value (edited by hand) is taken as none.
     if (GetRegValueSize(kValueName) == kPlacementSize) {
@@ -157,7 +160,6 @@ void WWindowPlacement::Load()
             loaded = true;
         }
     }
-    CloseCurrentKey(false);
 }
 
 void WWindowPlacement::LimitToSmallScreen()

@@ -1,6 +1,8 @@
 #include "simd/BytePairScan.h"
 
+#if SIFTON_VECTOR
 #include <immintrin.h>
+#endif
 
 #include "simd/ProcessorFeatures.h"
 
@@ -25,6 +27,8 @@ std::size_t FindScalar(const unsigned char* data, std::size_t from, std::size_t 
             return p;
     return stop;
 }
+
+#if SIFTON_VECTOR
 
 template <int Width>
 __m128i MatchSse2(__m128i bytes, const __m128i* sets)
@@ -107,10 +111,23 @@ __attribute__((target("avx2"))) std::size_t FindAvx2(const unsigned char* data, 
     return FindSse2<Width>(data, p, stop, probe);
 }
 
+#endif  // SIFTON_VECTOR
+
 }  // namespace
 
 BytePairFinder ChooseBytePairFinder(int width, bool allowAvx2)
 {
+#if !SIFTON_VECTOR
+    (void)allowAvx2;
+    switch (width) {
+    case 1:
+        return FindScalar<1>;
+    case 2:
+        return FindScalar<2>;
+    default:
+        return FindScalar<4>;
+    }
+#else
     const bool avx2 = allowAvx2 && ProcessorHasAvx2();
     switch (width) {
     case 1:
@@ -120,4 +137,5 @@ BytePairFinder ChooseBytePairFinder(int width, bool allowAvx2)
     default:
         return avx2 ? FindAvx2<4> : FindSse2<4>;
     }
+#endif
 }

@@ -2,7 +2,8 @@
 // Finds the places where two chosen bytes of a string stand at their offsets: the candidates a
 // string search checks closely. Each of the two is given as a set of up to four byte values
 // (the case forms of a letter when case is ignored). The scan compares 32 bytes at a time when
-// the processor has AVX2, else 16 with SSE2.
+// the processor has AVX2, else 16 with SSE2; a build without the vector scans (SIFTON_VECTOR
+// off) compares byte by byte.
 
 #include <cstddef>
 
@@ -18,5 +19,6 @@ using BytePairFinder = std::size_t (*)(const unsigned char* data, std::size_t fr
                                        const BytePairProbe& probe);
 
 // The fastest finder for the probe's width on this processor; with `allowAvx2` false the SSE2
-// one (for tests, which compare both with a plain loop).
+// one (for tests, which compare both with a plain loop). Without the vector scans, the plain
+// loop either way.
 BytePairFinder ChooseBytePairFinder(int width, bool allowAvx2 = true);

@@ -1,11 +1,15 @@
 #include "simd/LineFeedScan.h"
 
 #include <cstdint>
+#if SIFTON_VECTOR
 #include <immintrin.h>
+#endif
 
 #include "simd/ProcessorFeatures.h"
 
 namespace {
+
+#if SIFTON_VECTOR
 
 std::uint64_t LineFeedsSse2(const char* p)
 {
@@ -28,6 +32,18 @@ __attribute__((target("avx2"))) std::uint64_t LineFeedsAvx2(const char* p)
     auto highMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, feed)));
     return lowMask | (static_cast<std::uint64_t>(highMask) << 32);
 }
+
+#else
+
+std::uint64_t LineFeedsPlain(const char* p)
+{
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k)
+        mask |= static_cast<std::uint64_t>(p[k] == '\n') << k;
+    return mask;
+}
+
+#endif
 
 // The counting loop, compiled once for each way of finding the line feeds; the AVX2 one may
 // also use the processor's population count.
@@ -58,6 +74,8 @@ inline __attribute__((always_inline)) ShortLineRun CountWith(const char* base, s
     return run;
 }
 
+#if SIFTON_VECTOR
+
 ShortLineRun CountSse2(const char* base, std::size_t from, std::size_t to, std::size_t lineStart, std::size_t limit,
                        std::size_t maxLines)
 {
@@ -71,12 +89,19 @@ __attribute__((target("avx2,popcnt"))) ShortLineRun CountAvx2(const char* base, 
     return CountWith<LineFeedsAvx2>(base, from, to, lineStart, limit, maxLines);
 }
 
+#endif
+
 }  // namespace
 
 ShortLineRun CountShortLines(const char* base, std::size_t from, std::size_t to, std::size_t lineStart,
                              std::size_t limit, std::size_t maxLines, bool allowAvx2)
 {
+#if SIFTON_VECTOR
     if (allowAvx2 && ProcessorHasAvx2())
         return CountAvx2(base, from, to, lineStart, limit, maxLines);
     return CountSse2(base, from, to, lineStart, limit, maxLines);
+#else
+    (void)allowAvx2;
+    return CountWith<LineFeedsPlain>(base, from, to, lineStart, limit, maxLines);
+#endif
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Counts lines many bytes at a time: the line reader's way over long stretches of lines that
 // cannot hold a match. Line feeds are found with vector compares 64 bytes at a time (AVX2 when
-// the processor has it, else SSE2) and counted with population counts.
+// the processor has it, else SSE2; byte by byte in a build without the vector scans) and
+// counted with population counts.
 
 #include <cstddef>
 
@@ -18,3 +19,4 @@ struct ShortLineRun {
 // over there. With `allowAvx2` false it uses SSE2 (for tests).
 ShortLineRun CountShortLines(const char* base, std::size_t from, std::size_t to, std::size_t lineStart,
                              std::size_t limit, std::size_t maxLines, bool allowAvx2 = true);
+

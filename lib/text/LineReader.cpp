@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <emmintrin.h>
 #include <unistd.h>
 
 #include "platform/SysIO.h"
+#include "simd/LineFeedMask.h"
 #include "simd/LineFeedScan.h"
 #include "text/LineWriter.h"
 
@@ -29,14 +29,6 @@ unsigned BitCount16(unsigned x)
     x = (x + (x >> 4)) & 0x0F0F;
     return (x + (x >> 8)) & 0x1F;
 }
-
-// Offsets of the line feeds in 16 bytes, as bits.
-unsigned LineFeedMask(const char* p)
-{
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-}
-
 
 }  // namespace
 
@@ -266,7 +258,7 @@ std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, Candidate
                 stopped = i - lineStart > limit;  // a line longer than the limit: NextLine cuts it
                 break;
             }
-            unsigned mask = LineFeedMask(base + i);
+            unsigned mask = LineFeedMask16(base + i);
             if (candidate - i < 16)
                 mask &= (1u << (candidate - i)) - 1;
             if (mask) {

@@ -30,13 +30,12 @@ protected:
     // The settings the selection dialog stores.
     void StoreEditor(int kind, const std::string& path, const std::string& alternateName = "")
     {
-        SetCurrentHKEY(0);
-        ASSERT_EQ(SetCurrentSubKey("Sifton", false, false, true), ERROR_SUCCESS);
+        TSettingsKey key("Sifton", false);
+        ASSERT_TRUE(key.IsOpen());
         SetRegShort("Default Text Editor", static_cast<std::int16_t>(kind));
         SetRegString("DfltEditorPath", path.c_str());
         if (!alternateName.empty())
             SetRegString("Alternate Editor", alternateName.c_str());
-        CloseCurrentKey(false);
     }
 
     // A program that writes its arguments (argv[0] first), each ended by a line feed, to

@@ -22,6 +22,7 @@
 #include "main/MainForm.h"
 #include "MessageRecorder.h"
 #include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 #include "output/OutputEntry.h"
 #include "outlist/OutputListModel.h"
 #include "TempDir.h"
@@ -39,12 +40,12 @@ protected:
         setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
         setenv("TMPDIR", (dir / "tmp").c_str(), 1);
         UseRegistryFiles(dir / "config/Marrowby/user.reg", dir / "system.reg");
-        regState = RegAccesState();
+        CurrentRegState() = RegAccesState();
     }
     void TearDown() override
     {
         window.reset();
-        regState = RegAccesState();
+        CurrentRegState() = RegAccesState();
         UseRegistryFiles("", "");
         unsetenv("TMPDIR");
     }
@@ -81,10 +82,9 @@ protected:
     // A value of the settings key "Sifton", written below the settings layer.
     void StoreShort(const char* name, std::int16_t value)
     {
-        SetCurrentHKEY(0);
-        ASSERT_EQ(SetCurrentSubKey("Sifton", false, false, true), ERROR_SUCCESS);
+        TSettingsKey key("Sifton", false);
+        ASSERT_TRUE(key.IsOpen());
         SetRegShort(name, value);
-        CloseCurrentKey(false);
     }
 
     TempDir dir;

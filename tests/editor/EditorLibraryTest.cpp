@@ -42,7 +42,7 @@ protected:
 
 TEST_F(EditorLibraryTest, ExportsOnlyItsFiveEntryPoints)
 {
-    for (const char* hidden : {"_Z11ReportErrorPKcz", "_Z14InitLineReaderit", "regState", "_Z13SetCharLocalePKc"})
+    for (const char* hidden : {"_Z11ReportErrorPKcz", "_Z14InitLineReaderit", "_Z15CurrentRegStatev", "_Z13SetCharLocalePKc"})
         EXPECT_EQ(dlsym(library->handle, hidden), nullptr) << hidden;
     EXPECT_EQ(library->Ed_GetDfltEditor(), BuiltIn);
     EXPECT_EQ(EditorWindow(), nullptr);  // no Ed_Init yet: no window

@@ -24,12 +24,12 @@ TempSettings::TempSettings(const std::string& systemHive)
     if (!systemHive.empty())
         systemFile = dir.Write("system.reg", systemHive);
     UseRegistryFiles("", systemFile);
-    regState = RegAccesState();
+    CurrentRegState() = RegAccesState();
 }
 
 TempSettings::~TempSettings()
 {
-    regState = RegAccesState();
+    CurrentRegState() = RegAccesState();
     if (savedConfigHome)
         setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
     else

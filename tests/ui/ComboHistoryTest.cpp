@@ -14,6 +14,7 @@
 
 #include "MessageRecorder.h"
 #include "settings/RegAcces.h"
+#include "settings/SettingsKey.h"
 #include "TempSettings.h"
 
 namespace {
@@ -82,10 +83,11 @@ TEST_F(ComboHistoryTest, SavedAsMultiStringAndLoadedBack)
     QComboBox again;
     again.setEditable(true);
     again.addItem("left over");
-    SetCurrentHKEY(0);
-    ASSERT_EQ(SetCurrentSubKey("Sifton", true, false, false), ERROR_SUCCESS);
-    LoadComboHistory(&again, "FileSpecs", true);
-    CloseCurrentKey(false);
+    {
+        TSettingsKey key("Sifton", true);
+        ASSERT_TRUE(key.IsOpen());
+        LoadComboHistory(&again, "FileSpecs", true);
+    }
     EXPECT_EQ(Items(again), QStringList({"two words", "Grüße", "*.cpp;*.h"}));
     EXPECT_EQ(again.currentText(), "two words");
     EXPECT_EQ(messages.Count(), 0u);

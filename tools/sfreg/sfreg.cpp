@@ -19,6 +19,7 @@
 
 #include "settings/RegAcces.h"
 #include "settings/RegAccesReport.h"
+#include "settings/SettingsKey.h"
 #include "platform/MessagePresenter.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryText.h"
@@ -63,27 +64,31 @@ bool ParseKey(const std::string& text, KeyName& key)
     return true;
 }
 
-int OpenKey(const KeyName& key, bool readOnly)
+TSettingsKey OpenKey(const KeyName& key, bool readOnly)
 {
-    SetCurrentHKEY(key.index);
-    long code = SetCurrentSubKey(key.path.c_str(), readOnly, true, false, KEY_ALL_ACCESS);
-    if (code == ERROR_FILE_NOT_FOUND) {
-        CloseCurrentKey(true);
-        return kNotFound;
-    }
-    return code == ERROR_SUCCESS ? kOk : kFailed;
+    return TSettingsKey(key.index, key.path.c_str(), readOnly, true);
 }
 
-int Close()
+// How opening the key went: kOk, kNotFound or kFailed.
+int OpenStatus(const TSettingsKey& open)
 {
-    return CloseCurrentKey(false) == ERROR_SUCCESS ? kOk : kFailed;
+    if (open.OpenCode() == ERROR_FILE_NOT_FOUND)
+        return kNotFound;
+    return open.IsOpen() ? kOk : kFailed;
+}
+
+// Closes the key, which saves what was written through it.
+int Close(TSettingsKey& open)
+{
+    return open.Close() == ERROR_SUCCESS ? kOk : kFailed;
 }
 
 int Show(const KeyName& key, const std::string& text)
 {
-    if (int status = OpenKey(key, true))
+    TSettingsKey open = OpenKey(key, true);
+    if (int status = OpenStatus(open))
         return status == kNotFound ? NotFound("key", text) : status;
-    std::string out = "[" + RegKeyFullName(regState.subKey) + "]\n";
+    std::string out = "[" + RegKeyFullName(open.Handle()) + "]\n";
     for (std::uint32_t index = 0;; ++index) {
         std::uint32_t nameSize = 0;
         std::uint32_t size = 0;
@@ -94,7 +99,7 @@ int Show(const KeyName& key, const std::string& text)
         do {
             nameSize = static_cast<std::uint32_t>(name.size());
             size = static_cast<std::uint32_t>(data.size());
-            code = RegEnumValue(regState.subKey, index, name.data(), &nameSize, nullptr, &value.type, data.data(), &size);
+            code = RegEnumValue(open.Handle(), index, name.data(), &nameSize, nullptr, &value.type, data.data(), &size);
             if (code == ERROR_MORE_DATA) {
                 name.resize(name.size() * 2);
                 data.resize(std::max<std::size_t>(data.size() * 2, size));
@@ -104,7 +109,7 @@ int Show(const KeyName& key, const std::string& text)
             break;
         if (code != ERROR_SUCCESS) {
             ReportQueryError(code, "sfreg", "");
-            Close();
+            Close(open);
             return kFailed;
         }
         value.name.assign(name.data(), nameSize);
@@ -112,7 +117,7 @@ int Show(const KeyName& key, const std::string& text)
         out += FormatValueLines(value);
     }
     std::fputs(out.c_str(), stdout);
-    return Close();
+    return Close(open);
 }
 
 bool ParseDword(const char* text, std::int32_t& value)
@@ -155,7 +160,8 @@ int Set(const KeyName& key, const char* name, const std::string& type, int count
     } else {
         return Fail("unknown TYPE ", type.c_str());
     }
-    if (int status = OpenKey(key, false))
+    TSettingsKey open = OpenKey(key, false);
+    if (int status = OpenStatus(open))
         return status;
     long code;
     if (type == "sz")
@@ -168,7 +174,7 @@ int Set(const KeyName& key, const char* name, const std::string& type, int count
         code = SetRegBinary(name, bytes.data(), static_cast<int>(bytes.size()));
     else
         code = SetRegMultiString(name, bytes.data());
-    int status = Close();
+    int status = Close(open);
     return code == ERROR_SUCCESS ? status : kFailed;
 }
 
@@ -187,23 +193,23 @@ int DeleteKey(const KeyName& key, const std::string& text)
 
 int DeleteValue(const KeyName& key, const std::string& text, const char* name)
 {
-    if (int status = OpenKey(key, true))
+    if (int status = OpenStatus(OpenKey(key, true)))
         return status == kNotFound ? NotFound("key", text) : status;
-    CloseCurrentKey(false);
-    if (int status = OpenKey(key, false))
+    TSettingsKey open = OpenKey(key, false);
+    if (int status = OpenStatus(open))
         return status;
-    long code = RegDeleteValue(regState.subKey, name);
+    long code = RegDeleteValue(open.Handle(), name);
     if (code == ERROR_FILE_NOT_FOUND) {
-        Close();
+        Close(open);
         return NotFound("value", RegValueLabel(name));
     }
     if (code != ERROR_SUCCESS) {
         RegErrorBox("RegDeleteValue", "Error code %ld returned by API call %s() for value \"%s\"", code,
                     "RegDeleteValue", RegValueLabel(name));
-        Close();
+        Close(open);
         return kFailed;
     }
-    return Close();
+    return Close(open);
 }
 
 }  // namespace

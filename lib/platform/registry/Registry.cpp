@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
 
@@ -101,6 +102,14 @@ Registry& State()
 {
     static Registry registry;
     return registry;
+}
+
+// One call at a time works on the open keys and the files, whichever thread makes it (a call may
+// come back in through a message shown while it works, hence recursive).
+std::recursive_mutex& RegistryMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
 }
 
 // Names that the file can carry on one line: no control characters.
@@ -214,6 +223,7 @@ long CopyValueOut(const RegValue& value, std::uint32_t* type, std::uint8_t* data
 
 long RegOpenKeyEx(HKEY handle, const char* subKey, std::uint32_t, std::uint32_t access, HKEY* result)
 try {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     SubKeyRequest request;
     if (long error = PrepareSubKey(handle, subKey, false, result, request))
         return error;
@@ -232,6 +242,7 @@ try {
 long RegCreateKeyEx(HKEY handle, const char* subKey, std::uint32_t, char*, std::uint32_t, std::uint32_t access,
                     void*, HKEY* result, std::uint32_t* disposition)
 try {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     SubKeyRequest request;
     if (long error = PrepareSubKey(handle, subKey, true, result, request))
         return error;
@@ -256,6 +267,7 @@ try {
 long RegQueryValueEx(HKEY handle, const char* valueName, std::uint32_t*, std::uint32_t* type, std::uint8_t* data,
                      std::uint32_t* size)
 {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     ValueKey key;
     if (long error = ResolveKey(handle, KEY_QUERY_VALUE, key))
         return error;
@@ -268,6 +280,7 @@ long RegQueryValueEx(HKEY handle, const char* valueName, std::uint32_t*, std::ui
 long RegSetValueEx(HKEY handle, const char* valueName, std::uint32_t, std::uint32_t type, const std::uint8_t* data,
                    std::uint32_t size)
 try {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     ValueKey key;
     if (long error = ResolveKey(handle, KEY_SET_VALUE, key, true))
         return error;
@@ -283,6 +296,7 @@ try {
 
 long RegDeleteValue(HKEY handle, const char* valueName)
 try {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     ValueKey key;
     if (long error = ResolveKey(handle, KEY_SET_VALUE, key, true))
         return error;
@@ -297,6 +311,7 @@ try {
 
 long RegDeleteKey(HKEY handle, const char* subKey)
 try {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     Registry& registry = State();
     RegPath sub;
     const OpenKey* base = registry.Resolve(handle);
@@ -319,6 +334,7 @@ try {
 long RegEnumValue(HKEY handle, std::uint32_t index, char* name, std::uint32_t* nameSize, std::uint32_t*,
                   std::uint32_t* type, std::uint8_t* data, std::uint32_t* size)
 {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     ValueKey key;
     if (long error = ResolveKey(handle, KEY_QUERY_VALUE, key))
         return error;
@@ -336,6 +352,7 @@ long RegEnumValue(HKEY handle, std::uint32_t index, char* name, std::uint32_t* n
 
 long RegFlushKey(HKEY handle)
 {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     Registry& registry = State();
     const OpenKey* key = registry.Resolve(handle);
     if (!key)
@@ -345,6 +362,7 @@ long RegFlushKey(HKEY handle)
 
 long RegCloseKey(HKEY handle)
 {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     Registry& registry = State();
     const OpenKey* key = registry.Resolve(handle);
     if (!key)
@@ -363,15 +381,25 @@ long RegCloseKey(HKEY handle)
 
 void UseRegistryFiles(const std::string& userFile, const std::string& systemFile)
 {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     State().Reset(userFile, systemFile);
 }
 
-std::string UserRegistryFile() { return State().FileFor(kCurrentUser).Path(); }
+std::string UserRegistryFile()
+{
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
+    return State().FileFor(kCurrentUser).Path();
+}
 
-std::string SystemRegistryFile() { return State().FileFor(kLocalMachine).Path(); }
+std::string SystemRegistryFile()
+{
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
+    return State().FileFor(kLocalMachine).Path();
+}
 
 std::string RegKeyFullName(HKEY handle)
 {
+    const std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
     const OpenKey* key = State().Resolve(handle);
     if (!key)
         return {};

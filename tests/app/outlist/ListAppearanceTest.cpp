@@ -45,10 +45,9 @@ protected:
     }
     void StoreColour(const char* name, std::uint32_t value)
     {
-        SetCurrentHKEY(0);
-        ASSERT_EQ(SetCurrentSubKey("Sifton\\OutListDetails", false, false, true), ERROR_SUCCESS);
+        TSettingsKey key("Sifton\\OutListDetails", false);
+        ASSERT_TRUE(key.IsOpen());
         SetRegLong(name, static_cast<std::int32_t>(value));
-        CloseCurrentKey(false);
     }
     // Opens the configuration window from the main window's action and runs `steps` in it.
     void Configure(std::function<void(TfrmOutList*)> steps)

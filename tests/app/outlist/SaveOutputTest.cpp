@@ -47,12 +47,11 @@ protected:
 
     std::optional<std::pair<std::uint32_t, std::string>> StoredChoice()
     {
-        SetCurrentHKEY(0);
-        if (SetCurrentSubKey("Sifton", true, false, true) != ERROR_SUCCESS)
+        TSettingsKey key("Sifton", true);
+        if (!key)
             return std::nullopt;
         std::int16_t found = 0;
         std::int16_t value = GetRegShort("SaveFileAsRichText", 7, &found);
-        CloseCurrentKey(true);
         if (!found)
             return std::nullopt;
         return std::make_pair(std::uint32_t(REG_DWORD), std::to_string(value));

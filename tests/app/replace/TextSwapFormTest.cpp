@@ -230,10 +230,11 @@ TEST_F(TextSwapFormTest, OptionsAndReplacementHistorySurviveARestart)
     Close();
     EXPECT_FALSE(frmTextSwap);
 
-    SetCurrentHKEY(0);
-    ASSERT_EQ(SetCurrentSubKey("Sifton", true, false, true), ERROR_SUCCESS);
-    EXPECT_EQ(GetRegLong("SwapOptions", -1), 0x500);  // the run's list bit is never kept
-    CloseCurrentKey(false);
+    {
+        TSettingsKey key("Sifton", true);
+        ASSERT_TRUE(key.IsOpen());
+        EXPECT_EQ(GetRegLong("SwapOptions", -1), 0x500);  // the run's list bit is never kept
+    }
 
     TfrmTextSwap& form = OpenSwapWindow("cat", dir / "d1");
     EXPECT_EQ(Items(form.cboSwapString), (std::vector<std::string>{"dog", "first"}));

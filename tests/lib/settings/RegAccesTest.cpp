@@ -20,12 +20,12 @@ protected:
     {
         dir.Write("system.reg", "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\CLSID\\{0000}\\InprocServer32]\n@=\"/usr/lib/help.so\"\n");
         UseRegistryFiles(UserFile(), dir / "system.reg");
-        regState = RegAccesState();
+        CurrentRegState() = RegAccesState();
     }
     void TearDown() override
     {
         SetRewriteFault({});
-        regState = RegAccesState();
+        CurrentRegState() = RegAccesState();
         UseRegistryFiles("", "");
     }
 
@@ -84,7 +84,7 @@ TEST_F(RegAccesTest, AMissingKeyOpenedReadOnlyAnswersEveryReadWithTheDefaultAndN
     EXPECT_STREQ(RegistryRoot(), "Software\\Marrowby\\");
     SetCurrentHKEY(0);
     EXPECT_EQ(SetCurrentSubKey("Sifton", true, false, false, KEY_ALL_ACCESS), ERROR_FILE_NOT_FOUND);
-    EXPECT_TRUE(regState.noSuchKey);
+    EXPECT_TRUE(CurrentRegState().noSuchKey);
     std::int16_t found = 7;
     EXPECT_EQ(GetRegLong("Options", 5, &found), 5);
     EXPECT_EQ(found, 0);
@@ -95,7 +95,7 @@ TEST_F(RegAccesTest, AMissingKeyOpenedReadOnlyAnswersEveryReadWithTheDefaultAndN
     EXPECT_EQ(GetRegValueVBDouble("Zoom", 1.5, &found), 1.5);
     EXPECT_EQ(GetRegValueSize("MRU"), 0u);
     EXPECT_EQ(CloseCurrentKey(false), ERROR_SUCCESS);
-    EXPECT_FALSE(regState.noSuchKey);
+    EXPECT_FALSE(CurrentRegState().noSuchKey);
     EXPECT_EQ(CheckAllRegKeysClosed(), -1);
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -261,7 +261,7 @@ TEST_F(RegAccesTest, MisuseOfTheLayerIsReportedInItsOwnWords)
          "Found already-open key (\"Sifton\") while trying to open subkey \"Sifton\\Other\". Aborting"},
         {"bad root", [] { SetCurrentHKEY(7); return 0L; }, 0, "Function SetCurrentHKEY()",
          "Invalid new HKEY value (7) passed to SetCurrentHKEY(). Aborting"},
-        {"no root", [] { regState = RegAccesState(); return SetCurrentSubKey("Sifton", true, false, false); },
+        {"no root", [] { CurrentRegState() = RegAccesState(); return SetCurrentSubKey("Sifton", true, false, false); },
          6, "Function _SetCurrentSubKey()", "Tried to open subkey \"Sifton\" when no root key was open. Aborting"},
         {"close nothing", [] { return CloseCurrentKey(false); }, 6, "Function _CloseCurrentKey()",
          "Tried to close an unopened or already-closed sub-key"},
@@ -296,7 +296,7 @@ TEST_F(RegAccesTest, MisuseOfTheLayerIsReportedInItsOwnWords)
         EXPECT_EQ(c.action(), c.code);
         ExpectOneBox(c.caption, c.text);
         CloseCurrentKey(true);
-        regState = RegAccesState();
+        CurrentRegState() = RegAccesState();
         boxes.Clear();
     }
 }
@@ -306,13 +306,13 @@ TEST_F(RegAccesTest, AFailedRootChoiceLeavesNoRootAndAFailedOpenNoKey)
     SetCurrentHKEY(7);
     boxes.Clear();
     EXPECT_EQ(SetCurrentSubKey("Sifton", false, false, false), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(regState.subKey, nullptr);
+    EXPECT_EQ(CurrentRegState().subKey, nullptr);
     boxes.Clear();
 
     SetCurrentHKEY(1);
     EXPECT_EQ(SetCurrentSubKey("SOFTWARE\\X", false, true, false), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(regState.subKey, nullptr);
-    EXPECT_TRUE(regState.path.empty());
+    EXPECT_EQ(CurrentRegState().subKey, nullptr);
+    EXPECT_TRUE(CurrentRegState().path.empty());
     EXPECT_EQ(CloseCurrentKey(true), ERROR_SUCCESS);
 }
 
@@ -322,7 +322,7 @@ TEST_F(RegAccesTest, TheForgottenKeyIsClosedAndItsValuesSaved)
     SetRegLong("Options", 3);
     EXPECT_EQ(CheckAllRegKeysClosed(), 0);
     boxes.Clear();
-    EXPECT_EQ(regState.subKey, nullptr);
+    EXPECT_EQ(CurrentRegState().subKey, nullptr);
     EXPECT_NE(ReadFileBytes(UserFile()).find("\"Options\"=dword:00000003"), std::string::npos);
     EXPECT_EQ(CheckAllRegKeysClosed(), -1);
 }
@@ -338,7 +338,7 @@ TEST_F(RegAccesTest, ASaveThatFailsIsReportedAtCloseAndTheOldFileStays)
     ExpectOneBox("Function _CloseCurrentKey()",
                  "Error code 112 returned by API call RegCloseKey() while closing key \"Sifton\"");
     EXPECT_EQ(ReadFileBytes(UserFile()), old);
-    EXPECT_NE(regState.subKey, nullptr);
+    EXPECT_NE(CurrentRegState().subKey, nullptr);
 
     SetRewriteFault({});
     EXPECT_EQ(CloseCurrentKey(false), ERROR_SUCCESS);
@@ -350,7 +350,7 @@ TEST_F(RegAccesTest, AFullPathReadsTheSystemHive)
 {
     SetCurrentHKEY(3);
     ASSERT_EQ(SetCurrentSubKey("CLSID\\{0000}\\InprocServer32", true, true, false), ERROR_SUCCESS);
-    EXPECT_STREQ(regState.RelativePath(), "CLSID\\{0000}\\InprocServer32");
+    EXPECT_STREQ(CurrentRegState().RelativePath(), "CLSID\\{0000}\\InprocServer32");
     char path[260];
     std::int16_t found = 0;
     GetRegValueText("", path, sizeof path, "", &found, REG_SZ);

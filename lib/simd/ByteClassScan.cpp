@@ -1,0 +1,51 @@
+#include "simd/ByteClassScan.h"
+
+#if SIFTON_VECTOR
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool IsReturnOrZero(char c) { return c == '\r' || c == '\0'; }
+
+bool IsOneToFour(char c) { return c >= 1 && c <= 4; }
+
+}  // namespace
+
+std::size_t FindReturnOrZero(const char* text, std::size_t size)
+{
+    std::size_t i = 0;
+#if SIFTON_VECTOR
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i zeros = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, returns), _mm_cmpeq_epi8(bytes, zeros))));
+        if (mask)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (i < size && !IsReturnOrZero(text[i]))
+        ++i;
+    return i;
+}
+
+std::size_t FindByteOneToFour(const char* text, std::size_t size)
+{
+    std::size_t i = 0;
+#if SIFTON_VECTOR
+    // A byte b lies in 1 to 4 exactly when b - 1, taken without sign, is at most 3.
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i three = _mm_set1_epi8(3);
+    for (; i + 16 <= size; i += 16) {
+        __m128i shifted = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), one);
+        __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, three), shifted);
+        if (auto mask = static_cast<unsigned>(_mm_movemask_epi8(inRange)))
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (i < size && !IsOneToFour(text[i]))
+        ++i;
+    return i;
+}
