@@ -11,18 +11,19 @@ constexpr std::int16_t kBuiltInEditor = 1;
 
 }  // namespace
 
-void SeedDefaultEditor()
+bool SeedDefaultEditor()
 {
     // A program that has never run has no settings to put right.
     if (!OpenSettingsKey(kSettingsKey, true))
-        return;
+        return false;
     std::int16_t found = 0;
     const std::int16_t editor = GetRegShort(kDefaultEditor, kBuiltInEditor, &found);
     CloseCurrentKey(false);
     if (found && (editor & 0xFF) == kBuiltInEditor)
-        return;
+        return true;
     if (!OpenSettingsKey(kSettingsKey, false))
-        return;
+        return false;
     SetRegShort(kDefaultEditor, kBuiltInEditor);
     CloseCurrentKey(false);
+    return true;
 }

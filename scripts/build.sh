@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# build.sh DIR [CMAKE ARGS...]: configure (once) and build the tree into DIR.
+# build.sh DIR [CMAKE ARGS...]: configure (once) and build the tree into DIR: everything, or
+# only the targets named in $SIFTON_TARGETS (separated by spaces).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"; shift
@@ -14,4 +15,6 @@ fi
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$dir" "${generator[@]}" "${launcher[@]}" "$@" >/dev/null
 fi
-cmake --build "$dir" --parallel "$(nproc)"
+targets=()
+[ -n "${SIFTON_TARGETS:-}" ] && targets=(--target ${SIFTON_TARGETS})
+cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
