@@ -10,7 +10,8 @@ std::vector<std::string> WithDesktopStartPaths(const std::vector<std::string>& a
     for (const std::string& argument : arguments) {
         if (argument.rfind("file://", 0) == 0) {
             const QUrl address(QString::fromLocal8Bit(argument.c_str()), QUrl::StrictMode);
-            if (address.isValid() && address.isLocalFile()) {
+            const QString host = address.host();
+            if (address.isValid() && address.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost"))) {
                 if (paths.empty()) {
                     switchAt = result.size();
                     result.push_back("-P");
