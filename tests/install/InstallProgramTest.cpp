@@ -51,4 +51,28 @@ TEST(InstallProgram, AnIncompleteFolderIsLoggedAndTheMessageGoesToStandardError)
     EXPECT_FALSE(fs::exists(dir / "config/Marrowby/user.reg")) << "no settings, nothing to seed";
 }
 
+// Started from the desktop (a display, no controlling terminal) it shows its one message in a
+// box, and ends cleanly once the box is answered.
+TEST(InstallProgram, StartedFromTheDesktopItShowsOneBoxAndEndsCleanly)
+{
+    TempDir dir;
+    const std::string folder = dir.MakeDir("program");
+    fs::copy_file(std::string(SIFTON_BUILD_DIR) + "/SFInstal", folder + "/SFInstal");
+    const std::string script =
+        "setsid \"$0\" > \"$1\" 2>&1 < /dev/null &\n"
+        "pid=$!\n"
+        "for i in $(seq 100); do xdotool search --name '^Sifton$' > /dev/null 2>&1 && break; sleep 0.1; done\n"
+        "xdotool search --name '^Sifton$' > \"$1.windows\" 2>/dev/null\n"
+        "xdotool key Return\n"
+        "wait $pid\n";
+    const ProgramRun run = RunCommand({"xvfb-run", "-a", "sh", "-c", script, folder + "/SFInstal", dir / "out"},
+                                      dir.Path(),
+                                      {"QT_QPA_PLATFORM=xcb", "XDG_STATE_HOME=" + (dir / "state"),
+                                       "XDG_CONFIG_HOME=" + (dir / "config"), "XDG_RUNTIME_DIR=" + dir.MakeDir("run")});
+    EXPECT_EQ(run.status, 0) << "SFInstal did not end cleanly\n" << run.out << run.err << ReadFileBytes(dir / "out");
+    EXPECT_NE(ReadFileBytes(dir / "out.windows"), "") << "no box was shown";
+    EXPECT_EQ(ReadFileBytes(dir / "out").find("Errors were found"), std::string::npos) << "not on standard error";
+    EXPECT_TRUE(fs::exists(dir / "state/Marrowby/Sifton/SiftonInstallErrors.log"));
+}
+
 }  // namespace
