@@ -15,6 +15,7 @@
 #include "InstallLog.h"
 #include "RestoreAdvice.h"
 #include "MessageRecorder.h"
+#include "PackageDatabase.h"
 #include "TempDir.h"
 #include "TempSettings.h"
 #include "platform/FullPath.h"
@@ -308,8 +309,6 @@ TEST_F(InstallCheckerTest, TheEditorLibrariesFollowTheSettingPutBackToTheBuiltIn
     const char* savedData = getenv("XDG_DATA_HOME");
     const std::string saved = savedData ? savedData : "";
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    const std::string database = dir.MakeDir("dpkg");
-    SetPackageDatabase(database);
     for (bool packaged : {false, true}) {
         SCOPED_TRACE(packaged ? "a package's folder" : "a folder of the user's");
         TempSettings fresh;
@@ -318,7 +317,8 @@ TEST_F(InstallCheckerTest, TheEditorLibrariesFollowTheSettingPutBackToTheBuiltIn
         fs::remove(work + "/SFVim.dll");
         fs::copy_file(std::string(SIFTON_BUILD_DIR) + "/SFVim.dll", work + "/SFEditor.dll");
         InWork("BltinEd.dll");
-        dir.Write("dpkg/sifton.list", packaged ? "/usr\n" + work + "\n" : "/usr\n");
+        SetPackageDatabase(WritePackageDatabase(dir, "dpkg", "sifton",
+                                                packaged ? std::vector<std::string>{"/usr", work} : std::vector<std::string>{"/usr"}));
         const std::string user = dir.MakeDir("data/Marrowby/Sifton/editors");
         fs::remove(user + "/SFEditor.dll");
         fs::remove(user + "/BltinEd.dll");
@@ -347,11 +347,10 @@ TEST_F(InstallCheckerTest, TheEditorLibrariesFollowTheSettingPutBackToTheBuiltIn
 // installation step into the prefix the folder lies in.
 TEST_F(InstallCheckerTest, TheAdviceNamesThePackageOrTheInstallationStep)
 {
-    const std::string database = dir.MakeDir("dpkg");
     const std::string program = dir.MakeDir("prefix/lib/sifton");
-    SetPackageDatabase(database);
+    SetPackageDatabase(WritePackageDatabase(dir, "dpkg", "sifton", {"/usr"}));
     EXPECT_EQ(RestoreAdvice(program), Advice(dir / "prefix"));
-    dir.Write("dpkg/sifton:amd64.list", "/usr\n" + program + "\n");
+    SetPackageDatabase(WritePackageDatabase(dir, "dpkg", "sifton", {"/usr", program}));
     EXPECT_EQ(RestoreAdvice(program),
               "Reinstall the package sifton to bring it back: sudo apt-get install --reinstall sifton");
     SetPackageDatabase("");

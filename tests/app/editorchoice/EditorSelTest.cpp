@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include "EditorHandoffFixture.h"
+#include "PackageDatabase.h"
 #include "editorchoice/EditorKinds.h"
 #include "editorchoice/EditorLibrarySwitch.h"
 #include "editorchoice/EditorOpening.h"
@@ -184,8 +185,7 @@ TEST_F(EditorSel, AProgramFolderOfAnInstalledPackageIsLeftAloneWhoeverRunsThePro
 {
     const std::string recorder = WriteRecorder("bin/editor");
     const std::string p = CopiesIn(dir.MakeDir("program"), {{"SFEditor.dll", "SFEditor.dll"}, {"SFVim.dll", "SFVim.dll"}});
-    dir.Write("dpkg/sifton.list", "/.\n/usr\n" + p + "\n" + p + "/SFEditor.dll\n");
-    SetPackageDatabase(dir / "dpkg");
+    SetPackageDatabase(WritePackageDatabase(dir, "dpkg", "sifton", {"/usr", p, p + "/SFEditor.dll"}));
     const ino_t builtIn = Inode(p + "/SFEditor.dll"), vim = Inode(p + "/SFVim.dll");
     StoreEditor(BuiltIn, "");
     const std::string user = PerUserEditorFolder();
