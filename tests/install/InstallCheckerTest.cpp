@@ -186,15 +186,16 @@ TEST_F(InstallCheckerTest, HelpFilesAreCheckedInOrderAndTheInstallerStartedOnOld
         SystemVersionInfo version;
         std::vector<std::string> present;
         bool installerInWork;
-        std::string logged;  // the help check's entry; empty for none
+        std::string logged;  // the help check's entry; empty for none; a missing file's name stands
+                             // for its message, which names the folder the case runs in
         bool installerRan;
     } cases[] = {
-        {"XP without ITSS.DLL", kWindowsXp, {"HH.EXE", "HHCTRL.OCX", "ITIRCL.DLL"}, false, MissingHelpFile("ITSS.DLL"),
+        {"XP without ITSS.DLL", kWindowsXp, {"HH.EXE", "HHCTRL.OCX", "ITIRCL.DLL"}, false, "ITSS.DLL",
          false},
-        {"XP without HH.EXE and ITSS.DLL", kWindowsXp, {"HHCTRL.OCX", "ITIRCL.DLL"}, false, MissingHelpFile("HH.EXE"),
+        {"XP without HH.EXE and ITSS.DLL", kWindowsXp, {"HHCTRL.OCX", "ITIRCL.DLL"}, false, "HH.EXE",
          false},
         {"2000 without HHCTRL.OCX", kWindows2000, {"HH.EXE", "ITIRCL.DLL", "ITSS.DLL"}, true,
-         MissingHelpFile("HHCTRL.OCX"), false},
+         "HHCTRL.OCX", false},
         {"98 with the installer", kWindows98, {}, true, "", true},
         {"NT with the installer", kWindowsNt, {"HH.EXE"}, true, "", true},
         {"95 without an installer", kWindows95, {}, false, kNoHelpInstaller, false},
@@ -227,7 +228,8 @@ TEST_F(InstallCheckerTest, HelpFilesAreCheckedInOrderAndTheInstallerStartedOnOld
             EXPECT_FALSE(WorkHas("SiftonInstallErrors.log")) << Log();
             EXPECT_EQ(messages.Count(), 0u);
         } else {
-            EXPECT_EQ(LoggedEntries(), c.logged + "\n");
+            const bool missingFile = c.logged.find(' ') == std::string::npos;
+            EXPECT_EQ(LoggedEntries(), (missingFile ? MissingHelpFile(c.logged) : c.logged) + "\n");
             EXPECT_EQ(messages.Count(), 1u);
         }
         ASSERT_EQ(chdir(savedDirectory.c_str()), 0);

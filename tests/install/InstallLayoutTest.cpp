@@ -93,8 +93,9 @@ TEST_F(InstallLayoutTest, TheManifestListsEveryInstalledFile)
     for (const char* file : {"bin/sifton", "lib/sifton/system.reg", "share/applications/example.marrowby.Sifton.desktop"})
         EXPECT_EQ(listed.count(In(file)), 1u) << file;
     for (const auto& entry : fs::recursive_directory_iterator(prefix->Path())) {
-        if (!entry.is_directory())
+        if (!entry.is_directory()) {
             EXPECT_EQ(listed.count(entry.path().string()), 1u) << entry.path() << " is not in the manifest";
+        }
     }
 }
 

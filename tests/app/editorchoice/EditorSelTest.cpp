@@ -41,9 +41,12 @@ protected:
     void SetUp() override
     {
         EditorHandoffTest::SetUp();
-        const char* path = getenv("PATH");
-        savedPath = path ? path : "";
-        setenv("PATH", dir.MakeDir("path").c_str(), 1);
+        const char* previous = getenv("PATH");
+        savedPath = previous ? previous : "";
+        // The stand-in editors move their record into place with mv.
+        const std::string path = dir.MakeDir("path");
+        std::filesystem::create_symlink("/bin/mv", path + "/mv");
+        setenv("PATH", path.c_str(), 1);
     }
     void TearDown() override
     {
