@@ -6,6 +6,8 @@
 #include <csignal>
 #include <filesystem>
 #include <set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,9 +29,15 @@ protected:
     {
         prefix = new TempDir;
         settings = new TempDir;
+        // Every test of this file runs in a process of its own, each with an installation of its
+        // own; the installations take turns, so that each reads the manifest it wrote.
+        const int lock = open(SIFTON_BUILD_DIR "/install-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        flock(lock, LOCK_EX);
         install = RunCommand({"cmake", "--install", SIFTON_BUILD_DIR, "--prefix", prefix->Path()}, prefix->Path(),
                              {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME=" + settings->Path(),
                               "XDG_DATA_HOME=" + (*settings / "data"), "XDG_STATE_HOME=" + (*settings / "state")});
+        manifest = ReadFileBytes(std::string(SIFTON_BUILD_DIR) + "/install_manifest.txt");
+        close(lock);
     }
     static void TearDownTestSuite()
     {
@@ -43,10 +51,12 @@ protected:
     static TempDir* prefix;
     static TempDir* settings;
     static ProgramRun install;
+    static std::string manifest;
 };
 TempDir* InstallLayoutTest::prefix = nullptr;
 TempDir* InstallLayoutTest::settings = nullptr;
 ProgramRun InstallLayoutTest::install;
+std::string InstallLayoutTest::manifest;
 
 const char* const kProgramFolder[] = {"sifton",     "SFEditor.dll", "shlwapi.dll", "HH.EXE",  "HHCTRL.OCX",
                                       "ITIRCL.DLL", "ITSS.DLL",     "Sifton.chm",  "SFInstal", "system.reg"};
@@ -81,8 +91,8 @@ TEST_F(InstallLayoutTest, TheProgramFolderHoldsEverythingSideBySideAndTheChecker
 TEST_F(InstallLayoutTest, TheManifestListsEveryInstalledFile)
 {
     std::set<std::string> listed;
-    std::string manifest = ReadFileBytes(std::string(SIFTON_BUILD_DIR) + "/install_manifest.txt"), line;
-    for (char c : manifest) {
+    std::string line;
+    for (char c : manifest + "\n") {
         if (c != '\n') {
             line += c;
         } else if (!line.empty()) {
