@@ -67,7 +67,10 @@ TEST(InstallProgram, StartedFromTheDesktopItShowsOneBoxAndEndsCleanly)
         "wait $pid\n";
     const ProgramRun run = RunCommand({"xvfb-run", "-a", "sh", "-c", script, folder + "/SFInstal", dir / "out"},
                                       dir.Path(),
-                                      {"QT_QPA_PLATFORM=xcb", "XDG_STATE_HOME=" + (dir / "state"),
+                                      // The X11 and font libraries' own allocations are not
+                                      // this test's concern (in the sanitizer build).
+                                      {"QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                       "XDG_STATE_HOME=" + (dir / "state"),
                                        "XDG_CONFIG_HOME=" + (dir / "config"), "XDG_RUNTIME_DIR=" + dir.MakeDir("run")});
     EXPECT_EQ(run.status, 0) << "SFInstal did not end cleanly\n" << run.out << run.err << ReadFileBytes(dir / "out");
     EXPECT_NE(ReadFileBytes(dir / "out.windows"), "") << "no box was shown";
