@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-private-dev libgl-dev fonts-dejavu-core libqt6svg6
   fp-utils libchm-dev
   desktop-file-utils appstream dpkg-dev file
-  debhelper lintian fakeroot xvfb xauth libglib2.0-bin xdotool
+  debhelper lintian fakeroot xauth libglib2.0-bin xdotool
   poppler-utils unrtf
   xvfb openbox x11-utils
 )
