@@ -4,6 +4,8 @@
 
 #include "InstallLog.h"
 #include "InstallNames.h"
+#include "RestoreAdvice.h"
+#include "platform/FullPath.h"
 #include "platform/SearchPath.h"
 #include "platform/StartProcess.h"
 
@@ -49,10 +51,12 @@ bool CheckHtmlHelp(int versionCode, const std::vector<std::string>& folders)
     if (!missing)
         return true;
     if (versionCode >= 4) {
-        LogError("Your Windows 2000/XP system is missing the following file needed by Microsoft HTML Help - \"%s\"\n"
-                 "Without this, %s's Help will not work. Please copy it into your Windows directory from the Windows "
-                 "CD or service pack",
-                 missing, kProduct);
+        // The help run-time comes with the installation, not with the system.
+        std::string here;
+        CurrentDirectory(here);
+        LogError("This installation is missing the following file needed by %s's Help viewer - \"%s\"\n"
+                 "Without this, %s's Help will not work. %s",
+                 kProduct, missing, kProduct, RestoreAdvice(here).c_str());
         return false;
     }
     return RunHelpInstaller(folders);

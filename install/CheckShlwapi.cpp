@@ -5,6 +5,8 @@
 
 #include "InstallLog.h"
 #include "InstallNames.h"
+#include "RestoreAdvice.h"
+#include "platform/FullPath.h"
 #include "platform/SearchPath.h"
 
 bool CheckShlwapi(const std::vector<std::string>& folders)
@@ -19,10 +21,10 @@ bool CheckShlwapi(const std::vector<std::string>& folders)
         return true;
     }
     if (!IsFile(kShippedShellLibrary)) {
-        LogError("Cannot find the file \"%s\". It should have come with the Sifton package. Please copy it into the "
-                 "same directory as this program, or check that your Windows System (or System32) folder is on your "
-                 "path",
-                 kShippedShellLibrary);
+        std::string here;
+        CurrentDirectory(here);
+        LogError("Cannot find the file \"%s\". It should have come with the Sifton package. %s", kShellLibrary,
+                 RestoreAdvice(here).c_str());
         return false;
     }
     if (std::rename(kShippedShellLibrary, kShellLibrary) != 0) {

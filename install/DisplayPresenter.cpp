@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <cstdlib>
-#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "ui/QtMessagePresenter.h"
 
@@ -14,29 +15,38 @@ bool Named(const char* variable)
     return value && *value;
 }
 
-void MakeApplication()
+bool HasControllingTerminal()
 {
-    static int argc = 1;
-    static char name[] = "SFInstal";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application;
-    if (!QApplication::instance())
-        application = std::make_unique<QApplication>(argc, argv);
+    const int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return false;
+    close(terminal);
+    return true;
 }
 
 }  // namespace
 
-bool HasDisplay()
+bool StartedFromDesktop()
 {
-    return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+    return (Named("DISPLAY") || Named("WAYLAND_DISPLAY")) && !HasControllingTerminal();
 }
 
-void InstallDisplayPresenter()
+DisplayPresenter::DisplayPresenter()
 {
-    if (!HasDisplay())
+    if (!StartedFromDesktop())
         return;
-    SetMessagePresenter([](const MessageRequest& request) {
-        MakeApplication();
+    SetMessagePresenter([this](const MessageRequest& request) {
+        static int argc = 1;
+        static char name[] = "SFInstal";
+        static char* argv[] = {name, nullptr};
+        if (!application && !QApplication::instance())
+            application = std::make_unique<QApplication>(argc, argv);
         return ShowQtMessageBox(request);
     });
+}
+
+DisplayPresenter::~DisplayPresenter()
+{
+    SetMessagePresenter(nullptr);
+    application.reset();
 }

@@ -9,13 +9,15 @@
 void RunInstallChecker(const std::vector<std::string>& folders, const std::string& ownPath)
 {
     try {
+        unlink(LogPath().c_str());
         for (const char* leftover : kLeftovers)
             unlink(leftover);
         const int versionCode = WindowsVersion();
         if (versionCode == 6)
             return;
         CheckHtmlHelp(versionCode, folders);
-        SeedDefaultEditor();
+        if (SeedDefaultEditor())
+            PutBackBuiltInEditorLibrary();
         CheckShlwapi(folders);
         FinishLog(ownPath);
     } catch (clException& problem) {

@@ -15,8 +15,14 @@ int WindowsVersion();
 bool CheckHtmlHelp(int versionCode, const std::vector<std::string>& folders);
 
 // Puts the program's "Default Text Editor" back to the built-in editor when the program's
-// settings key exists.
-void SeedDefaultEditor();
+// settings key exists. True when the setting now names the built-in editor.
+bool SeedDefaultEditor();
+
+// Makes the editor libraries agree with a setting that names the built-in editor: this user's
+// links in the per-user editor folder are dropped, and in the current folder (when it may be
+// written and belongs to no installed package) a library of another editor that carries the
+// active name gets its own name back and the built-in editor's library the active name.
+void PutBackBuiltInEditorLibrary();
 
 // Makes sure the shell-helper library is there: the shipped copy is moved to its real name,
 // or deleted when the library is already found.

@@ -17,6 +17,7 @@ namespace {
 
 // The log; -1 while no problem has been logged.
 int logFile = -1;
+std::string logPath = kLogFileName;
 
 // The whole formatted text, however long.
 std::string FormatWhole(const char* format, va_list arguments)
@@ -68,15 +69,15 @@ std::string Header()
 void CreateLog(const std::string& message)
 {
     const int fd = RetryInterrupted(
-        [] { return open(kLogFileName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666); });
+        [] { return open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0) {
         const int code = errno;
         throw clLogNotCreated("The following error was found during the installation process:\n" + message +
                               "\n\nHowever, the install program was unable to create the required log file (" +
-                              kLogFileName + ")" + ProblemText(code));
+                              logPath + ")" + ProblemText(code));
     }
     logFile = fd;
-    InitLineWriter(fd, tf::Ascii);
+    InitLineWriter(fd, tf::Ascii | tf::Unix);
     qputs(Header().c_str(), logFile);
 }
 
@@ -110,6 +111,16 @@ int LogSysError(const char* format, ...)
     return 0;
 }
 
+void SetLogPath(const std::string& path)
+{
+    logPath = path;
+}
+
+const std::string& LogPath()
+{
+    return logPath;
+}
+
 bool LogIsOpen()
 {
     return logFile != -1;
@@ -125,8 +136,8 @@ void FinishLog(const std::string& ownPath)
     close(logFile);
     logFile = -1;
     std::string path;
-    if (!FullPathName(kLogFileName, path))
-        path = kLogFileName;
+    if (!FullPathName(logPath.c_str(), path))
+        path = logPath;
     const std::string message =
         "Errors were found in the installation process. Please check the log file:\n\"" + path + "\"";
     ErrorBox(message.c_str());

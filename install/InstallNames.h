@@ -15,5 +15,10 @@ inline constexpr const char* kHelpInstaller = "HHUPD.EXE";
 inline constexpr const char* kShellLibrary = "shlwapi.dll";
 inline constexpr const char* kShippedShellLibrary = "shlwapi_.dll";
 
-// Leftovers of an earlier installation.
-inline constexpr const char* kLeftovers[] = {kLogFileName, "shfolder.dll", "SFUninst.exe"};
+// Leftovers of an earlier installation besides the log.
+inline constexpr const char* kLeftovers[] = {"shfolder.dll", "SFUninst.exe"};
+
+// The editor libraries: the active one, and each library kind's own name (kinds 1 to 5).
+inline constexpr const char* kActiveEditorLibrary = "SFEditor.dll";
+inline constexpr const char* kEditorLibraries[] = {"", "BltinEd.dll", "SFLemmy.dll", "SFVim.dll", "SFWinEdt.dll",
+                                                   "SFTxtPad.dll"};

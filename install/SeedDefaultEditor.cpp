@@ -11,7 +11,7 @@ constexpr std::int16_t kBuiltInEditor = 1;
 
 }  // namespace
 
-void SeedDefaultEditor()
+bool SeedDefaultEditor()
 {
     std::int16_t found = 0;
     std::int16_t editor = 0;
@@ -19,12 +19,14 @@ void SeedDefaultEditor()
         // A program that has never run has no settings to put right.
         TSettingsKey key(kSettingsKey, true);
         if (!key)
-            return;
+            return false;
         editor = GetRegShort(kDefaultEditor, kBuiltInEditor, &found);
     }
     if (found && (editor & 0xFF) == kBuiltInEditor)
-        return;
+        return true;
     TSettingsKey key(kSettingsKey, false);
-    if (key)
-        SetRegShort(kDefaultEditor, kBuiltInEditor);
+    if (!key)
+        return false;
+    SetRegShort(kDefaultEditor, kBuiltInEditor);
+    return true;
 }

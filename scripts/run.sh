@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Sifton with the given arguments.
+# Sets up, builds the program and what it loads (not the tests: scripts/test.sh builds those)
+# and starts Sifton with the given arguments.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
-bash scripts/build.sh build
+# The window, its editor and shell libraries, the editors' adaptors, the help file with its
+# run-time, and the console tools beside it.
+SIFTON_TARGETS="sifton SFEditor sifton_shell sifton_help_file sifton_hh sifton_hhctrl sifton_itircl sifton_itss
+  sifton_adaptor_lemmy sifton_adaptor_vim sifton_adaptor_winedit sifton_adaptor_textpad sfgrep sfreg SFInstal
+  sflemmy-send" bash scripts/build.sh build
 if [ -x build/sifton ]; then
   exec build/sifton "$@"
 fi

@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6
   fp-utils libchm-dev
   desktop-file-utils appstream dpkg-dev file
+  debhelper lintian fakeroot xauth libglib2.0-bin xdotool
   poppler-utils unrtf
   xvfb openbox x11-utils
 )

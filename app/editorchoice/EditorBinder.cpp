@@ -72,17 +72,6 @@ bool Bind()
 
 }  // namespace
 
-std::string PerUserEditorFolder()
-{
-    const char* data = getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && data[0] == '/')
-        base = data;
-    else if (const char* home = getenv("HOME"))
-        base = std::string(home) + "/.local/share";
-    return base.empty() ? std::string() : base + "/Marrowby/Sifton/editors";
-}
-
 std::vector<std::string> EditorLibraryFolders()
 {
     std::vector<std::string> folders;
@@ -94,6 +83,15 @@ std::vector<std::string> EditorLibraryFolders()
     if (!programFolderOverride.empty() && !system.empty() && system.front() == ProgramFolder())
         system.front() = programFolderOverride;
     folders.insert(folders.end(), system.begin(), system.end());
+    return folders;
+}
+
+std::vector<std::string> OwnEditorFolders()
+{
+    std::vector<std::string> folders;
+    if (std::string perUser = PerUserEditorFolder(); !perUser.empty())
+        folders.push_back(perUser);
+    folders.push_back(programFolderOverride.empty() ? ProgramFolder() : programFolderOverride);
     return folders;
 }
 

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "EditorContract.h"
+#include "platform/RuntimePlaces.h"
 
-// $XDG_DATA_HOME/Marrowby/Sifton/editors (~/.local/share/... by default): where the editor
-// choice of a user who may not write the program's folder is kept, as links.
-std::string PerUserEditorFolder();
 // The folders searched for editor libraries, in order.
 std::vector<std::string> EditorLibraryFolders();
+// The program's own folders among them: the per-user editor folder and the program's folder,
+// where a library moved aside is left.
+std::vector<std::string> OwnEditorFolders();
 // Stands in for the program's folder in the search (tests); an empty text restores it.
 void SetEditorProgramFolder(const std::string& folder);
 // The path of the first file `name` along the search path (a relative name keeps its folder

@@ -13,6 +13,7 @@
 #include "editorchoice/EditorOpening.h"
 #include "editorchoice/EditorSettings.h"
 #include "common/ErrorReport.h"
+#include "platform/PackageOwner.h"
 
 namespace {
 
@@ -50,12 +51,13 @@ bool MakeFolders(const std::string& folder)
 }
 
 // Gives the library `from` the file name `name`: renamed in its own folder, or, where that
-// folder may not be written, as a link `name` in the per-user folder. `to` gets the new path.
+// folder may not be written or belongs to an installed package (whoever runs the program), as
+// a link `name` in the per-user folder. `to` gets the new path.
 bool MoveLibrary(const std::string& from, const char* name, std::string& to)
 {
     const std::string folder = FolderOf(from);
     to = folder + "/" + name;
-    if (access(folder.c_str(), W_OK) == 0) {
+    if (access(folder.c_str(), W_OK) == 0 && OwningPackage(folder).empty()) {
         if (RenameNoReplace(from, to))
             return true;
         if (errno != EACCES && errno != EPERM && errno != EROFS)
@@ -102,8 +104,10 @@ bool ResolveLibraryName(const std::string& existing, const std::string& target)
     if (existing.empty() || target.empty())
         return false;
     if (!Newer(ModificationTime(existing), ModificationTime(target))) {
-        if (!RenameNoReplace(existing, kStaleEditorLibrary)) {
-            ReportSysError("Could not rename \"%s\" to \"%s\"", existing.c_str(), kStaleEditorLibrary);
+        // Moved aside in its own folder, where the program deletes it at its next start.
+        const std::string aside = FolderOf(existing) + "/" + kStaleEditorLibrary;
+        if (!RenameNoReplace(existing, aside)) {
+            ReportSysError("Could not rename \"%s\" to \"%s\"", existing.c_str(), aside.c_str());
             return false;
         }
         return true;

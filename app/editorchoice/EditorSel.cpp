@@ -1,6 +1,11 @@
 #include "editorchoice/EditorSel.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,12 +30,37 @@
 #include "editorchoice/EditorSettings.h"
 #include "common/ErrorReport.h"
 #include "help/Htmlhlp.h"
+#include "platform/SearchPath.h"
 #include "settings/RegAcces.h"
 #include "settings/SettingsKey.h"
 #include "ui/Hints.h"
 #include "ui/CaptionFit.h"
 
 namespace {
+
+// The first graphical or console Vim along $PATH (the graphical one needs no terminal).
+bool FindVimOnPath(std::string* out)
+{
+    const char* path = getenv("PATH");
+    std::vector<std::string> folders;
+    for (std::string list = path ? path : ""; !list.empty();) {
+        const std::size_t colon = list.find(':');
+        const std::string folder = list.substr(0, colon);
+        if (!folder.empty() && folder[0] == '/')
+            folders.push_back(folder);
+        list = colon == std::string::npos ? std::string() : list.substr(colon + 1);
+    }
+    for (const char* name : {"gvim", "vim"}) {
+        for (const std::string& folder : folders) {
+            const std::string candidate = folder + "/" + name;
+            if (IsFile(candidate) && access(candidate.c_str(), X_OK) == 0) {
+                *out = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 const char* const kEditorItems[] = {"Built-in editor", "Lemmy", "VIM", "WinEdit", "TextPad", "Other"};
 const char kNoPathFound[] = "Sorry, %s cannot find the path to the %s executable.\nPlease navigate to it with the "
@@ -286,7 +316,8 @@ void TfrmEditorSel::radgrpEditorsClick()
         }
         break;
     case Vim:
-        if (FindComServerPath("Vim.Application", &workPath)) {
+        // A registered automation server first, else a Vim on the PATH, looked for now.
+        if (FindComServerPath("Vim.Application", &workPath) || FindVimOnPath(&workPath)) {
             edEditorPath->setText(Local(workPath));
         } else {
             ReportError("%s could not find the OLE-enabled version of VIM. For best compatibility with %s we recommend "

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include "common/ErrorReport.h"
+#include "main/DesktopArguments.h"
 #include "main/LemmyHandOver.h"
 #include "main/MainForm.h"
 #include "settings/RegAcces.h"
 #include "settings/SettingsKey.h"
+#include "editorchoice/EditorBinder.h"
 #include "editorchoice/EditorKinds.h"
 #include "editorchoice/EditorSettings.h"
 #include "common/VersionString.h"
@@ -62,16 +64,22 @@ void TMainFrm::SaveMainSettings()
 
 void TMainFrm::DeleteStaleEditorLibrary()
 {
-    struct stat status;
-    if (lstat(kStaleEditorLibrary, &status) != 0)
-        return;
-    if (unlink(kStaleEditorLibrary) != 0)
-        ReportSysError("Could not delete the temporary editor DLL \"%s\". Please delete it manually from the %s directory",
-                       kStaleEditorLibrary, "Sifton");
+    // Only the program's own folders: a file of that name anywhere else is not the program's.
+    for (const std::string& folder : OwnEditorFolders()) {
+        const std::string stale = folder + "/" + kStaleEditorLibrary;
+        struct stat status;
+        if (lstat(stale.c_str(), &status) != 0)
+            continue;
+        if (unlink(stale.c_str()) != 0)
+            ReportSysError("Could not delete the temporary editor DLL \"%s\". Please delete it manually from the %s "
+                           "directory",
+                           stale.c_str(), "Sifton");
+    }
 }
 
-bool TMainFrm::ParseArguments(const std::vector<std::string>& arguments)
+bool TMainFrm::ParseArguments(const std::vector<std::string>& given)
 {
+    const std::vector<std::string> arguments = WithDesktopStartPaths(given);
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());

@@ -16,7 +16,29 @@ std::string AbsoluteFromEnvironment(const char* variable)
     return folder;
 }
 
+// $`variable` when absolute, else `fallback` below $HOME; "" when neither is known.
+std::string UserFolder(const char* variable, const char* fallback)
+{
+    std::string base = AbsoluteFromEnvironment(variable);
+    if (base.empty())
+        if (const char* home = std::getenv("HOME"))
+            base = std::string(home) + fallback;
+    return base;
+}
+
 }  // namespace
+
+std::string PerUserEditorFolder()
+{
+    const std::string base = UserFolder("XDG_DATA_HOME", "/.local/share");
+    return base.empty() ? std::string() : base + "/Marrowby/Sifton/editors";
+}
+
+std::string UserStateFolder()
+{
+    const std::string base = UserFolder("XDG_STATE_HOME", "/.local/state");
+    return base.empty() ? std::string() : base + "/Marrowby/Sifton";
+}
 
 std::string TemporaryFolder()
 {

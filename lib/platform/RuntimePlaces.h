@@ -17,5 +17,13 @@ bool RuntimeFolderIsPrivate();
 // "Sifton-" and the user id, in the runtime folder.
 std::string CommandSocketPath();
 
+// $XDG_DATA_HOME/Marrowby/Sifton/editors (~/.local/share/... by default): where the editor
+// choice of a user who may not write the program's folder is kept, as links. "" without a home.
+std::string PerUserEditorFolder();
+
+// $XDG_STATE_HOME/Marrowby/Sifton (~/.local/state/... by default): the user's state the
+// programs keep, such as the installation checker's log. "" without a home.
+std::string UserStateFolder();
+
 // The one line of the command message that hands over the search text in file `number`.
 std::string CommandMessageLine(long number);

@@ -1,5 +1,7 @@
-// The Debian package: packed from the build as scripts/package.sh packs it, with the
-// installation laid out below /usr and its dependencies found by dpkg-shlibdeps.
+// The Debian package as scripts/package.sh builds it (dpkg-buildpackage from debian/): the
+// installation below /usr, the administrator's settings as a configuration file under /etc,
+// its dependencies, hardening and lintian's verdict. The package is built once per CI run,
+// before the tests (.ci/run); without one in the build folder the test is skipped.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,42 +13,74 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DebianPackage, HoldsTheInstallationBelowUsrWithItsDependencies)
+std::string BuiltPackage()
 {
-    TempDir out;
-    const ProgramRun pack =
-        RunCommand({"cpack", "-G", "DEB", "--config", std::string(SIFTON_BUILD_DIR) + "/CPackConfig.cmake", "-B",
-                    out.Path()},
-                   out.Path(), {"DISPLAY=", "WAYLAND_DISPLAY="});
-    ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
     std::string package;
-    for (const auto& entry : fs::directory_iterator(out.Path()))
-        if (entry.path().extension() == ".deb")
+    for (const auto& entry : fs::directory_iterator(SIFTON_BUILD_DIR))
+        if (entry.path().extension() == ".deb" && entry.path().filename().string().rfind("sifton_", 0) == 0)
             package = entry.path();
-    ASSERT_FALSE(package.empty()) << pack.out;
-    EXPECT_EQ(fs::path(package).filename().string().rfind("sifton_", 0), 0u) << package;
+    return package;
+}
 
+class DebianPackage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        package = BuiltPackage();
+        if (package.empty())
+            GTEST_SKIP() << "no package in " << SIFTON_BUILD_DIR << ": scripts/package.sh builds it";
+    }
+    std::string Field(const char* name) const { return RunCommand({"dpkg-deb", "--field", package, name}, "/").out; }
+
+    std::string package;
+};
+
+TEST_F(DebianPackage, HoldsTheInstallationBelowUsrAndTheAdministratorsSettingsInEtc)
+{
     const std::string contents = RunCommand({"dpkg-deb", "--contents", package}, "/").out;
     for (const char* file :
          {"./usr/bin/sifton -> ../lib/sifton/sifton", "./usr/bin/sfgrep", "./usr/lib/sifton/sifton",
           "./usr/lib/sifton/SFEditor.dll", "./usr/lib/sifton/shlwapi.dll", "./usr/lib/sifton/HHCTRL.OCX",
           "./usr/lib/sifton/HH.EXE", "./usr/lib/sifton/ITSS.DLL", "./usr/lib/sifton/ITIRCL.DLL",
           "./usr/lib/sifton/Sifton.chm", "./usr/lib/sifton/SFInstal", "./usr/lib/sifton/system.reg",
-          "./usr/share/applications/example.marrowby.Sifton.desktop", "./usr/share/man/man1/sfgrep.1.gz",
-          "./usr/share/icons/hicolor/scalable/apps/sifton.svg", "./usr/share/doc/sifton/copyright"})
+          "./etc/xdg/Marrowby/system.reg", "./usr/share/applications/example.marrowby.Sifton.desktop",
+          "./usr/share/man/man1/sfgrep.1.gz", "./usr/share/icons/hicolor/scalable/apps/sifton.svg",
+          "./usr/share/doc/sifton/copyright", "./usr/share/doc/sifton/changelog.gz"})
         EXPECT_NE(contents.find(file), std::string::npos) << file << "\n" << contents;
-    for (const char* absent : {"shlwapi_.dll", "SiftonInstallErrors.log", "/usr/local"})
+    for (const char* absent : {"shlwapi_.dll", "SiftonInstallErrors.log", "/usr/local", "BltinEd.dll"})
         EXPECT_EQ(contents.find(absent), std::string::npos) << absent << "\n" << contents;
 
-    const std::string depends = RunCommand({"dpkg-deb", "--field", package, "Depends"}, "/").out;
+    const std::string depends = Field("Depends");
     for (const char* dependency : {"libqt6widgets6", "libchm1", "libc6", "qt6-qpa-plugins"})
         EXPECT_NE(depends.find(dependency), std::string::npos) << dependency << "\n" << depends;
+    EXPECT_EQ(RunCommand({"dpkg-deb", "--info", package, "conffiles"}, "/").out, "/etc/xdg/Marrowby/system.reg\n");
 
-    // The system settings name the help viewer where the package puts it.
+    TempDir out;
     const std::string unpacked = out / "unpacked";
     ASSERT_EQ(RunCommand({"dpkg-deb", "--extract", package, unpacked}, "/").status, 0);
-    EXPECT_NE(ReadFileBytes(unpacked + "/usr/lib/sifton/system.reg").find("@=\"/usr/lib/sifton/HHCTRL.OCX\""),
+    // The packaged defaults name the help viewer where the package puts it, and no editor of
+    // the machine that built the package.
+    const std::string hive = ReadFileBytes(unpacked + "/usr/lib/sifton/system.reg");
+    EXPECT_NE(hive.find("@=\"/usr/lib/sifton/HHCTRL.OCX\""), std::string::npos) << hive;
+    EXPECT_EQ(hive.find("Vim.Application"), std::string::npos) << hive;
+    EXPECT_NE(ReadFileBytes(unpacked + "/usr/share/applications/example.marrowby.Sifton.desktop")
+                  .find("\nExec=/usr/bin/sifton %U\n"),
               std::string::npos);
+    // Hardened as dpkg-buildflags asks: position-independent, bound at once, fortified.
+    for (const char* program : {"usr/lib/sifton/sifton", "usr/bin/sfgrep", "usr/lib/sifton/SFInstal"}) {
+        const std::string dynamic = RunCommand({"readelf", "-d", unpacked + "/" + program}, "/").out;
+        EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << program;
+        EXPECT_NE(dynamic.find("PIE"), std::string::npos) << program;
+    }
+    EXPECT_NE(RunCommand({"readelf", "--dyn-syms", unpacked + "/usr/lib/sifton/sifton"}, "/").out.find("_chk@"),
+              std::string::npos);
+}
+
+TEST_F(DebianPackage, LintianFindsNoErrorAndNoWarning)
+{
+    const ProgramRun lintian = RunCommand({"lintian", "--no-tag-display-limit", package}, "/");
+    for (const char* level : {"E: ", "W: "})
+        EXPECT_EQ(lintian.out.find(level), std::string::npos) << lintian.out << lintian.err;
 }
 
 }  // namespace

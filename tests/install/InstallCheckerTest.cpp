@@ -13,10 +13,14 @@
 
 #include "InstallChecks.h"
 #include "InstallLog.h"
+#include "RestoreAdvice.h"
 #include "MessageRecorder.h"
+#include "PackageDatabase.h"
 #include "TempDir.h"
 #include "TempSettings.h"
 #include "platform/FullPath.h"
+#include "platform/PackageOwner.h"
+#include "platform/RuntimePlaces.h"
 #include "platform/SystemVersion.h"
 #include "platform/registry/Registry.h"
 
@@ -34,11 +38,21 @@ const SystemVersionInfo kWindowsXp{VER_PLATFORM_WIN32_NT, 5, 1};
 const std::vector<std::string> kAllHelpFiles{"HH.EXE", "HHCTRL.OCX", "ITIRCL.DLL", "ITSS.DLL"};
 const char kOwnPath[] = "/opt/sifton/SFInstal";
 
+// What brings a file back, for an installation made from a build into the folder `prefix`.
+std::string Advice(const std::string& prefix)
+{
+    return "Run the installation step again to bring it back: cmake --install <build folder> --prefix " + prefix;
+}
+std::string Here()
+{
+    std::string here;
+    CurrentDirectory(here);
+    return here;
+}
 std::string MissingHelpFile(const std::string& file)
 {
-    return "Your Windows 2000/XP system is missing the following file needed by Microsoft HTML Help - \"" + file +
-           "\"\nWithout this, Sifton's Help will not work. Please copy it into your Windows directory from the "
-           "Windows CD or service pack";
+    return "This installation is missing the following file needed by Sifton's Help viewer - \"" + file +
+           "\"\nWithout this, Sifton's Help will not work. " + Advice(Here());
 }
 const std::string kNoHelpInstaller =
     "Cannot find the Microsoft program HHUPD.EXE. This file is needed to install HTML Help DLLs needed by Sifton's "
@@ -47,19 +61,14 @@ const std::string kNoHelpInstaller =
 const std::string kHelpInstallerNotRun =
     "Could not run the HHUPD.EXE program. This attempted to install files needed by Microsoft HTML Help, as used by "
     "Sifton\n*** Please try running it manually\n ***Problem: ";
-const std::string kNoShellLibrary =
-    "Cannot find the file \"shlwapi_.dll\". It should have come with the Sifton package. Please copy it into the "
-    "same directory as this program, or check that your Windows System (or System32) folder is on your path";
+std::string NoShellLibrary()
+{
+    return "Cannot find the file \"shlwapi.dll\". It should have come with the Sifton package. " + Advice(Here());
+}
 const std::string kShellLibraryNotRenamed =
     "Could not rename the file \"shlwapi_.dll\" to \"shlwapi.dll\" in the Sifton download directory. This file "
     "(shlwapi.dll) is needed on your system, so please rename it manually (from \"shlwapi_.dll\" to "
     "\"shlwapi.dll\")\n ***Problem: Is a directory";
-
-// Every line feed as the log writes it.
-std::string Crlf(const std::string& text)
-{
-    return std::regex_replace(text, std::regex("\n"), "\r\n");
-}
 
 class InstallCheckerTest : public ::testing::Test {
 protected:
@@ -100,9 +109,9 @@ protected:
     std::string LoggedEntries() const
     {
         const std::string log = Log();
-        const std::string headerEnd = "----------------------\r\n\r\n\r\n";
+        const std::string headerEnd = "----------------------\n\n\n";
         const std::size_t start = log.find(headerEnd);
-        const std::size_t end = log.find("\r\n\r\nPlease rectify");
+        const std::size_t end = log.find("\n\nPlease rectify");
         if (start == std::string::npos || end == std::string::npos || end < start + headerEnd.size())
             return "(no log: " + log + ")";
         return log.substr(start + headerEnd.size(), end - start - headerEnd.size());
@@ -177,15 +186,16 @@ TEST_F(InstallCheckerTest, HelpFilesAreCheckedInOrderAndTheInstallerStartedOnOld
         SystemVersionInfo version;
         std::vector<std::string> present;
         bool installerInWork;
-        std::string logged;  // the help check's entry; empty for none
+        std::string logged;  // the help check's entry; empty for none; a missing file's name stands
+                             // for its message, which names the folder the case runs in
         bool installerRan;
     } cases[] = {
-        {"XP without ITSS.DLL", kWindowsXp, {"HH.EXE", "HHCTRL.OCX", "ITIRCL.DLL"}, false, MissingHelpFile("ITSS.DLL"),
+        {"XP without ITSS.DLL", kWindowsXp, {"HH.EXE", "HHCTRL.OCX", "ITIRCL.DLL"}, false, "ITSS.DLL",
          false},
-        {"XP without HH.EXE and ITSS.DLL", kWindowsXp, {"HHCTRL.OCX", "ITIRCL.DLL"}, false, MissingHelpFile("HH.EXE"),
+        {"XP without HH.EXE and ITSS.DLL", kWindowsXp, {"HHCTRL.OCX", "ITIRCL.DLL"}, false, "HH.EXE",
          false},
         {"2000 without HHCTRL.OCX", kWindows2000, {"HH.EXE", "ITIRCL.DLL", "ITSS.DLL"}, true,
-         MissingHelpFile("HHCTRL.OCX"), false},
+         "HHCTRL.OCX", false},
         {"98 with the installer", kWindows98, {}, true, "", true},
         {"NT with the installer", kWindowsNt, {"HH.EXE"}, true, "", true},
         {"95 without an installer", kWindows95, {}, false, kNoHelpInstaller, false},
@@ -218,7 +228,8 @@ TEST_F(InstallCheckerTest, HelpFilesAreCheckedInOrderAndTheInstallerStartedOnOld
             EXPECT_FALSE(WorkHas("SiftonInstallErrors.log")) << Log();
             EXPECT_EQ(messages.Count(), 0u);
         } else {
-            EXPECT_EQ(LoggedEntries(), Crlf(c.logged) + "\r\n");
+            const bool missingFile = c.logged.find(' ') == std::string::npos;
+            EXPECT_EQ(LoggedEntries(), (missingFile ? MissingHelpFile(c.logged) : c.logged) + "\n");
             EXPECT_EQ(messages.Count(), 1u);
         }
         ASSERT_EQ(chdir(savedDirectory.c_str()), 0);
@@ -232,7 +243,7 @@ TEST_F(InstallCheckerTest, AnInstallerThatCannotBeStartedIsLoggedWithTheSystemsR
     InWork("HHUPD.EXE");  // not a program
     Run();
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(LoggedEntries().rfind(Crlf(kHelpInstallerNotRun), 0), 0u) << LoggedEntries();
+    EXPECT_EQ(LoggedEntries().rfind(kHelpInstallerNotRun, 0), 0u) << LoggedEntries();
     EXPECT_TRUE(WorkHas("HHUPD.EXE"));
 }
 
@@ -284,6 +295,69 @@ TEST_F(InstallCheckerTest, TheDefaultEditorIsPutBackToTheBuiltInEditor)
     EXPECT_EQ(messages.Count(), 0u);
 }
 
+ino_t Inode(const std::string& path)
+{
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Reset to the built-in editor, the libraries follow the setting: this user's links go, and a
+// program folder whose active library serves another editor gets the built-in one back, unless
+// the folder belongs to an installed package.
+TEST_F(InstallCheckerTest, TheEditorLibrariesFollowTheSettingPutBackToTheBuiltInEditor)
+{
+    OnSearchPath(kAllHelpFiles);
+    OnSearchPath({"shlwapi.dll"});
+    const char* savedData = getenv("XDG_DATA_HOME");
+    const std::string saved = savedData ? savedData : "";
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    for (bool packaged : {false, true}) {
+        SCOPED_TRACE(packaged ? "a package's folder" : "a folder of the user's");
+        TempSettings fresh;
+        fresh.Store("Sifton", "Default Text Editor", REG_DWORD, std::string("\x03\x00\x00\x00", 4));
+        fs::remove(work + "/SFEditor.dll");
+        fs::remove(work + "/SFVim.dll");
+        fs::copy_file(std::string(SIFTON_BUILD_DIR) + "/SFVim.dll", work + "/SFEditor.dll");
+        InWork("BltinEd.dll");
+        SetPackageDatabase(WritePackageDatabase(dir, "dpkg", "sifton",
+                                                packaged ? std::vector<std::string>{"/usr", work} : std::vector<std::string>{"/usr"}));
+        const std::string user = dir.MakeDir("data/Marrowby/Sifton/editors");
+        fs::remove(user + "/SFEditor.dll");
+        fs::remove(user + "/BltinEd.dll");
+        fs::create_symlink(work + "/SFEditor.dll", user + "/SFEditor.dll");
+        fs::create_symlink(work + "/BltinEd.dll", user + "/BltinEd.dll");
+        dir.Write("data/Marrowby/Sifton/editors/notes.txt", "the user's own file");
+        const ino_t vim = Inode(work + "/SFEditor.dll"), builtIn = Inode(work + "/BltinEd.dll");
+
+        Run();
+        EXPECT_EQ(fresh.Stored("Sifton", "Default Text Editor")->second, std::string("\x01\x00\x00\x00", 4));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(user + "/SFEditor.dll")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(user + "/BltinEd.dll")));
+        EXPECT_TRUE(fs::exists(user + "/notes.txt"));
+        EXPECT_EQ(Inode(work + "/SFEditor.dll"), packaged ? vim : builtIn);
+        EXPECT_EQ(Inode(work + "/SFVim.dll"), packaged ? 0u : vim);
+        EXPECT_EQ(messages.Count(), 0u) << Log();
+    }
+    SetPackageDatabase("");
+    if (savedData)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+// The advice names what brings a file back: the package that owns the folder, or the
+// installation step into the prefix the folder lies in.
+TEST_F(InstallCheckerTest, TheAdviceNamesThePackageOrTheInstallationStep)
+{
+    const std::string program = dir.MakeDir("prefix/lib/sifton");
+    SetPackageDatabase(WritePackageDatabase(dir, "dpkg", "sifton", {"/usr"}));
+    EXPECT_EQ(RestoreAdvice(program), Advice(dir / "prefix"));
+    SetPackageDatabase(WritePackageDatabase(dir, "dpkg", "sifton", {"/usr", program}));
+    EXPECT_EQ(RestoreAdvice(program),
+              "Reinstall the package sifton to bring it back: sudo apt-get install --reinstall sifton");
+    SetPackageDatabase("");
+}
+
 TEST_F(InstallCheckerTest, TheShippedShellLibraryIsMovedIntoPlaceOrDropped)
 {
     OnSearchPath(kAllHelpFiles);
@@ -298,7 +372,7 @@ TEST_F(InstallCheckerTest, TheShippedShellLibraryIsMovedIntoPlaceOrDropped)
         {"found on the path", true, "shlwapi_.dll", nullptr, "", false, false},
         {"found in the current folder", false, "shlwapi_.dll", "file", "", false, true},
         {"not found: moved", false, "shlwapi_.dll", nullptr, "", false, true},
-        {"neither", false, nullptr, nullptr, kNoShellLibrary, false, false},
+        {"neither", false, nullptr, nullptr, NoShellLibrary(), false, false},
         {"a folder in the way", false, "shlwapi_.dll", "folder", kShellLibraryNotRenamed, true, true},
     };
     for (const Case& c : cases) {
@@ -322,28 +396,28 @@ TEST_F(InstallCheckerTest, TheShippedShellLibraryIsMovedIntoPlaceOrDropped)
         if (c.logged.empty()) {
             EXPECT_EQ(messages.Count(), 0u) << Log();
         } else {
-            EXPECT_EQ(LoggedEntries(), Crlf(c.logged) + "\r\n");
+            EXPECT_EQ(LoggedEntries(), c.logged + "\n");
         }
     }
 }
 
-TEST_F(InstallCheckerTest, TheLogIsWrittenByteForByteWithDosLineEndsAndAnnouncedOnce)
+TEST_F(InstallCheckerTest, TheLogIsWrittenByteForByteWithUnixLineEndsAndAnnouncedOnce)
 {
     OnSearchPath({"HH.EXE", "HHCTRL.OCX", "ITIRCL.DLL"});
     Run();
 
     const std::string log = Log();
     const std::regex shape(
-        "SiftonInstallErrors\\.log\r\nLogging errors during installation of Sifton at:\r\n"
-        "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\r\n\r\n"
-        "Marrowby Pty Ltd\r\n----------------------\r\n\r\n\r\n");
+        "SiftonInstallErrors\\.log\nLogging errors during installation of Sifton at:\n"
+        "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n\n"
+        "Marrowby Pty Ltd\n----------------------\n\n\n");
     std::smatch header;
     ASSERT_TRUE(std::regex_search(log, header, shape, std::regex_constants::match_continuous)) << log;
     EXPECT_EQ(log.substr(header.length()),
-              Crlf(MissingHelpFile("ITSS.DLL") + "\n" + kNoShellLibrary + "\n" +
+              (MissingHelpFile("ITSS.DLL") + "\n" + NoShellLibrary() + "\n" +
                    "\n\nPlease rectify the problems identified in this log file and run the install program \"" +
                    kOwnPath + "\" again\n"));
-    EXPECT_EQ(log.find("\n\n"), std::string::npos) << "every line feed comes after a carriage return";
+    EXPECT_EQ(log.find('\r'), std::string::npos) << "no carriage returns";
 
     ASSERT_EQ(messages.Count(), 1u);
     EXPECT_EQ(messages.messages[0].caption, "Sifton");
@@ -388,8 +462,8 @@ TEST_F(InstallCheckerTest, LongMessagesAreLoggedWhole)
     OnSearchPath({"HH.EXE", "HHCTRL.OCX", "ITIRCL.DLL", "ITSS.DLL", "shlwapi.dll"});
     LogError("%s", std::string(2000, 'm').c_str());
     FinishLog(longPath);
-    EXPECT_NE(Log().find(std::string(2000, 'm') + "\r\n"), std::string::npos);
-    EXPECT_NE(Log().find("\"" + longPath + "\" again\r\n"), std::string::npos);
+    EXPECT_NE(Log().find(std::string(2000, 'm') + "\n"), std::string::npos);
+    EXPECT_NE(Log().find("\"" + longPath + "\" again\n"), std::string::npos);
     ASSERT_EQ(messages.Count(), 1u);
 }
 

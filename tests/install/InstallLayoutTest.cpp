@@ -5,6 +5,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -25,8 +29,15 @@ protected:
     {
         prefix = new TempDir;
         settings = new TempDir;
+        // Every test of this file runs in a process of its own, each with an installation of its
+        // own; the installations take turns, so that each reads the manifest it wrote.
+        const int lock = open(SIFTON_BUILD_DIR "/install-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        flock(lock, LOCK_EX);
         install = RunCommand({"cmake", "--install", SIFTON_BUILD_DIR, "--prefix", prefix->Path()}, prefix->Path(),
-                             {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME=" + settings->Path()});
+                             {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME=" + settings->Path(),
+                              "XDG_DATA_HOME=" + (*settings / "data"), "XDG_STATE_HOME=" + (*settings / "state")});
+        manifest = ReadFileBytes(std::string(SIFTON_BUILD_DIR) + "/install_manifest.txt");
+        close(lock);
     }
     static void TearDownTestSuite()
     {
@@ -40,10 +51,12 @@ protected:
     static TempDir* prefix;
     static TempDir* settings;
     static ProgramRun install;
+    static std::string manifest;
 };
 TempDir* InstallLayoutTest::prefix = nullptr;
 TempDir* InstallLayoutTest::settings = nullptr;
 ProgramRun InstallLayoutTest::install;
+std::string InstallLayoutTest::manifest;
 
 const char* const kProgramFolder[] = {"sifton",     "SFEditor.dll", "shlwapi.dll", "HH.EXE",  "HHCTRL.OCX",
                                       "ITIRCL.DLL", "ITSS.DLL",     "Sifton.chm",  "SFInstal", "system.reg"};
@@ -58,7 +71,7 @@ TEST_F(InstallLayoutTest, TheProgramFolderHoldsEverythingSideBySideAndTheChecker
         EXPECT_EQ(fs::exists(In("lib/sifton/") + adaptor), fs::exists(std::string(SIFTON_BUILD_DIR) + "/" + adaptor))
             << adaptor;
     EXPECT_FALSE(fs::exists(In("lib/sifton/shlwapi_.dll")));
-    EXPECT_FALSE(fs::exists(In("lib/sifton/SiftonInstallErrors.log")));
+    EXPECT_FALSE(fs::exists(*settings / "state/Marrowby/Sifton/SiftonInstallErrors.log"));
     EXPECT_EQ(install.err.find("not complete"), std::string::npos) << install.err;
     EXPECT_FALSE(fs::exists(settings->Path() + "/Marrowby")) << "the checker wrote settings of a user who had none";
 
@@ -66,8 +79,85 @@ TEST_F(InstallLayoutTest, TheProgramFolderHoldsEverythingSideBySideAndTheChecker
     EXPECT_EQ(fs::read_symlink(In("bin/sifton")), "../lib/sifton/sifton");
     EXPECT_TRUE(fs::is_regular_file(In("bin/sfgrep")));
 
+    // The system hive names this prefix's help viewer and no editor of the machine that built it.
     const std::string hive = ReadFileBytes(In("lib/sifton/system.reg"));
     EXPECT_NE(hive.find("@=\"" + In("lib/sifton/HHCTRL.OCX") + "\""), std::string::npos) << hive;
+    EXPECT_EQ(hive.find("Vim.Application"), std::string::npos) << hive;
+    EXPECT_EQ(hive.find("App Paths"), std::string::npos) << hive;
+}
+
+// The manifest lists every file the installation made, so that removing what it lists leaves
+// nothing behind.
+TEST_F(InstallLayoutTest, TheManifestListsEveryInstalledFile)
+{
+    std::set<std::string> listed;
+    std::string line;
+    for (char c : manifest + "\n") {
+        if (c != '\n') {
+            line += c;
+        } else if (!line.empty()) {
+            listed.insert(line);
+            line.clear();
+        }
+    }
+    for (const char* file : {"bin/sifton", "lib/sifton/system.reg", "share/applications/example.marrowby.Sifton.desktop"})
+        EXPECT_EQ(listed.count(In(file)), 1u) << file;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix->Path())) {
+        if (!entry.is_directory()) {
+            EXPECT_EQ(listed.count(entry.path().string()), 1u) << entry.path() << " is not in the manifest";
+        }
+    }
+}
+
+// Each module searches only the folders it loads libraries from: its own folder where it needs
+// a library of the program folder, nothing otherwise.
+TEST_F(InstallLayoutTest, EachModuleCarriesOnlyTheLibrarySearchPathItNeeds)
+{
+    const struct {
+        const char* module;
+        const char* runpath;
+    } cases[] = {
+        {"lib/sifton/sifton", "$ORIGIN"},          {"lib/sifton/SFEditor.dll", "$ORIGIN"},
+        {"lib/sifton/HHCTRL.OCX", "$ORIGIN"},      {"lib/sifton/ITIRCL.DLL", "$ORIGIN"},
+        {"lib/sifton/HH.EXE", "$ORIGIN"},          {"lib/sifton/ITSS.DLL", ""},
+        {"lib/sifton/shlwapi.dll", ""},            {"lib/sifton/SFInstal", ""},
+        {"bin/sfgrep", ""},                        {"bin/sfreg", ""},
+        {"bin/sflemmy-send", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string dynamic = RunCommand({"readelf", "-d", In(c.module)}, "/").out;
+        const std::size_t at = dynamic.find("Library runpath: [");
+        const std::string runpath =
+            at == std::string::npos ? "" : dynamic.substr(at + 18, dynamic.find(']', at) - at - 18);
+        EXPECT_EQ(runpath, c.runpath) << c.module;
+    }
+}
+
+// The menu entry starts the installed program by its full path (the session's PATH may not
+// hold the prefix yet) and takes a file or folder as a desktop launcher hands it over.
+TEST_F(InstallLayoutTest, TheMenuEntryOpensTheWindowFromTheMenuAndWithAFolder)
+{
+    const std::string entry = In("share/applications/example.marrowby.Sifton.desktop");
+    EXPECT_NE(ReadFileBytes(entry).find("\nExec=" + In("bin/sifton") + " %U\n"), std::string::npos)
+        << ReadFileBytes(entry);
+    for (const bool withFolder : {false, true}) {
+        SCOPED_TRACE(withFolder ? "opened with a folder" : "opened from the menu");
+        TempDir home;
+        const std::string runtime = home.MakeDir("runtime");
+        chmod(runtime.c_str(), 0700);
+        const std::string socket = runtime + "/Sifton-" + std::to_string(getuid());
+        // Started by the desktop's launcher in a display of its own; the window is up when it
+        // listens on its command socket. The display ends with the script, and the window with it.
+        const std::string script =
+            "gio launch \"$0\" ${1:+\"$1\"} || exit 2\n"
+            "for i in $(seq 300); do [ -S \"$2\" ] && exit 0; sleep 0.1; done\nexit 1\n";
+        const ProgramRun run =
+            RunCommand({"xvfb-run", "-a", "sh", "-c", script, entry, withFolder ? home.Path() : "", socket},
+                       home.Path(),
+                       {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + (home / "config"),
+                        "XDG_DATA_HOME=" + (home / "data"), "HOME=" + home.Path(), "DBUS_SESSION_BUS_ADDRESS="});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+    }
 }
 
 TEST_F(InstallLayoutTest, DesktopEntryIconsMetadataAndManualPagesAreInTheirPlaces)

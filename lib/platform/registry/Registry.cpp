@@ -49,8 +49,16 @@ public:
                 user = std::make_unique<RegistryFile>(userPath.empty() ? DefaultUserRegistryFile() : userPath, true);
             return *user;
         }
-        if (!system)
-            system = std::make_unique<RegistryFile>(systemPath.empty() ? FindSystemFile() : systemPath, false);
+        if (!system) {
+            if (!systemPath.empty()) {
+                system = std::make_unique<RegistryFile>(systemPath, false);
+            } else if (std::string administrator = AdministratorRegistryFile(); !administrator.empty()) {
+                system = std::make_unique<RegistryFile>(administrator, false);
+                system->AddLowerLayer(FindSystemFile());
+            } else {
+                system = std::make_unique<RegistryFile>(FindSystemFile(), false);
+            }
+        }
         return *system;
     }
 

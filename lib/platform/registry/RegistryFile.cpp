@@ -131,6 +131,16 @@ std::string SetAside(const std::string& file)
     return {};
 }
 
+// Copies into `into` whatever keys and values of `from` it lacks.
+void FillIn(RegKey& into, const RegKey& from)
+{
+    for (const RegValue& value : from.values)
+        if (!into.FindValue(value.name))
+            into.SetValue(value.name, value.type, value.data);
+    for (const auto& [name, child] : from.children)
+        FillIn(into.Child(child->name), *child);
+}
+
 void ApplyChange(RegHive& hive, const RegChange& change)
 {
     switch (change.kind) {
@@ -178,8 +188,20 @@ RegistryFile::RegistryFile(std::string filePath, bool canWrite) : path(std::move
 {
 }
 
+void RegistryFile::AddLowerLayer(const std::string& layerPath)
+{
+    lowerLayers.push_back(std::make_unique<RegistryFile>(layerPath, false));
+    layersChanged = true;
+}
+
 RegHive& RegistryFile::View()
 {
+    for (const std::unique_ptr<RegistryFile>& layer : lowerLayers) {
+        const Identity before = layer->onDisk;
+        layer->Refresh(false);
+        if (!(layer->onDisk == before))
+            layersChanged = true;
+    }
     Refresh(false);
     return view;
 }
@@ -193,14 +215,21 @@ void RegistryFile::Change(RegChange change)
 void RegistryFile::Rebuild(RegHive base)
 {
     view = std::move(base);
+    for (const std::unique_ptr<RegistryFile>& layer : lowerLayers)
+        for (std::size_t root = 0; root < view.roots.size(); ++root)
+            FillIn(view.roots[root], layer->view.roots[root]);
+    layersChanged = false;
     for (const RegChange& change : unsaved)
         ApplyChange(view, change);
 }
 
 void RegistryFile::Refresh(bool locked)
 {
-    if (path.empty())
+    if (path.empty()) {
+        if (layersChanged)
+            Rebuild(RegHive());
         return;
+    }
     // Another program may replace the file between our look and our read; look again then.
     for (int attempt = 0; attempt < 5; ++attempt)
         if (Reload(locked))
@@ -213,13 +242,13 @@ bool RegistryFile::Reload(bool locked)
     // coarse clock could make a new file look like the old one, and a save must not miss it.
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        if (onDisk.exists) {
+        if (onDisk.exists || layersChanged) {
             onDisk = Identity();
             Rebuild(RegHive());
         }
         return true;
     }
-    if (IdentityOf(info) == onDisk && (!locked || (blocked.exists && blocked == onDisk)))
+    if (IdentityOf(info) == onDisk && !layersChanged && (!locked || (blocked.exists && blocked == onDisk)))
         return true;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     std::string bytes;

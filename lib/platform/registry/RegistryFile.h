@@ -9,6 +9,7 @@
 // goes on empty; it is never overwritten silently.
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     RegistryFile(std::string path, bool writable);
 
     const std::string& Path() const { return path; }
+
+    // A read-only file whose keys and values fill in what this file (and the layers added
+    // before) lack: the defaults under an administrator's system-wide file.
+    void AddLowerLayer(const std::string& layerPath);
     bool Writable() const { return writable; }
 
     // The store as this process sees it, refreshed from the disk when the file changed
@@ -76,4 +81,6 @@ private:
     long blockedCode = 0;
     RegHive view;
     std::vector<RegChange> unsaved;
+    std::vector<std::unique_ptr<RegistryFile>> lowerLayers;
+    bool layersChanged = false;  // a lower layer changed: the view is built anew
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,4 +55,24 @@ std::vector<std::string> SystemRegistryCandidates()
 {
     std::string folder = ProgramFolder();
     return {folder + "/system.reg", folder + "/../lib/sifton/system.reg"};
+}
+
+std::string AdministratorRegistryFile()
+{
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    const std::string list = dirs && *dirs ? dirs : "/etc/xdg";
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string folder = list.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue;  // relative entries are to be ignored
+        const std::string file = folder + "/Marrowby/system.reg";
+        struct stat info;
+        if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return file;
+    }
+    return {};
 }

@@ -12,6 +12,10 @@ std::string DefaultUserRegistryFile();
 // The places where system.reg is looked for, in order.
 std::vector<std::string> SystemRegistryCandidates();
 
+// The administrator's system-wide hive, read before the installed system.reg: Marrowby/system.reg
+// in the first folder of $XDG_CONFIG_DIRS (/etc/xdg when unset) that holds one; "" when none does.
+std::string AdministratorRegistryFile();
+
 // The full path of the running program's file, or "." when it cannot be found out.
 std::string ProgramPath();
 

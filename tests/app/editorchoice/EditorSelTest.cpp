@@ -13,10 +13,12 @@
 #include <QRadioButton>
 
 #include "EditorHandoffFixture.h"
+#include "PackageDatabase.h"
 #include "editorchoice/EditorKinds.h"
 #include "editorchoice/EditorLibrarySwitch.h"
 #include "editorchoice/EditorOpening.h"
 #include "editorchoice/EditorSel.h"
+#include "platform/PackageOwner.h"
 #include "platform/SpawnDetached.h"
 
 namespace {
@@ -35,6 +37,24 @@ std::string RealPath(const std::string& path)
 
 class EditorSel : public EditorHandoffTest {
 protected:
+    // The editors on the PATH are the test's own: none unless a test puts one there.
+    void SetUp() override
+    {
+        EditorHandoffTest::SetUp();
+        const char* previous = getenv("PATH");
+        savedPath = previous ? previous : "";
+        // The stand-in editors move their record into place with mv.
+        const std::string path = dir.MakeDir("path");
+        std::filesystem::create_symlink("/bin/mv", path + "/mv");
+        setenv("PATH", path.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", savedPath.c_str(), 1);
+        EditorHandoffTest::TearDown();
+    }
+    std::string savedPath;
+
     // A program folder holding copies of the build's libraries under the given names.
     std::string CopiesIn(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& names)
     {
@@ -143,7 +163,6 @@ TEST_F(EditorSel, ALibraryInTheWayIsMovedAsideOrReplacedByTheNewerFile)
     for (bool inTheWayIsNewer : {true, false}) {
         SCOPED_TRACE(inTheWayIsNewer ? "the file in the way is newer" : "the file in the way is older");
         std::filesystem::remove_all(dir / "program");
-        unlink(kStaleEditorLibrary);
         const std::string p = CopiesIn(dir.MakeDir("program"), {{"SFEditor.dll", "SFEditor.dll"}, {"SFVim.dll", "SFVim.dll"}});
         const std::string inTheWay = dir.Write("program/BltinEd.dll", "an old copy");
         const struct timespec times[2] = {{0, UTIME_OMIT}, {inTheWayIsNewer ? 4000000000 : 1000, 0}};
@@ -155,10 +174,37 @@ TEST_F(EditorSel, ALibraryInTheWayIsMovedAsideOrReplacedByTheNewerFile)
         EXPECT_FALSE(unloaded);
         EXPECT_EQ(Inode(p + "/SFEditor.dll"), vim);
         EXPECT_EQ(Inode(p + "/BltinEd.dll"), inTheWayIsNewer ? old : active);
-        EXPECT_EQ(Inode(here + "/" + kStaleEditorLibrary), inTheWayIsNewer ? active : 0u);
+        // Moved aside in its own folder, never into the folder the program was started from.
+        EXPECT_EQ(Inode(p + "/" + kStaleEditorLibrary), inTheWayIsNewer ? active : 0u);
+        EXPECT_FALSE(std::filesystem::exists(here + "/" + kStaleEditorLibrary));
     }
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
     ASSERT_EQ(chdir(previous), 0);
+}
+
+// A folder an installed package laid out is never written, whoever runs the program (the
+// superuser writes it as well as its owner): the choice is kept as this user's links.
+TEST_F(EditorSel, AProgramFolderOfAnInstalledPackageIsLeftAloneWhoeverRunsTheProgram)
+{
+    const std::string recorder = WriteRecorder("bin/editor");
+    const std::string p = CopiesIn(dir.MakeDir("program"), {{"SFEditor.dll", "SFEditor.dll"}, {"SFVim.dll", "SFVim.dll"}});
+    SetPackageDatabase(WritePackageDatabase(dir, "dpkg", "sifton", {"/usr", p, p + "/SFEditor.dll"}));
+    const ino_t builtIn = Inode(p + "/SFEditor.dll"), vim = Inode(p + "/SFVim.dll");
+    StoreEditor(BuiltIn, "");
+    const std::string user = PerUserEditorFolder();
+
+    EXPECT_TRUE(Switch(::Vim, recorder));
+    EXPECT_EQ(Inode(p + "/SFEditor.dll"), builtIn);
+    EXPECT_EQ(Inode(p + "/SFVim.dll"), vim);
+    EXPECT_FALSE(std::filesystem::exists(p + "/BltinEd.dll"));
+    EXPECT_EQ(RealPath(FindEditorLibrary(kActiveEditorLibrary)), p + "/SFVim.dll");
+
+    EXPECT_TRUE(Switch(BuiltIn, ""));
+    EXPECT_EQ(boxes.Count(), 1u) << "only the message about the VIM automation server";
+    EXPECT_EQ(RealPath(FindEditorLibrary(kActiveEditorLibrary)), p + "/SFEditor.dll");
+    EXPECT_EQ(Inode(p + "/SFEditor.dll"), builtIn);
+    EXPECT_EQ(Inode(p + "/SFVim.dll"), vim);
+    SetPackageDatabase("");
 }
 
 TEST_F(EditorSel, TheDialogSaysWhatIsMissingAndStaysOpen)
@@ -215,13 +261,10 @@ TEST_F(EditorSel, TheDialogSaysWhatIsMissingAndStaysOpen)
 
 TEST_F(EditorSel, VimIsFoundThroughItsRegistrationInTheSystemHive)
 {
-    // The build registers the Vim it found, and nothing when it found none.
-    const std::string vim = FindOnPath("vim");
+    // The build registers no editor of the machine it ran on: editors are looked for at run time.
     const std::string builtHive = ReadFileBytes(std::string(SIFTON_BUILD_DIR) + "/system.reg");
-    EXPECT_EQ(builtHive.find("[HKEY_CLASSES_ROOT\\Vim.Application]") != std::string::npos, !vim.empty());
-    if (!vim.empty()) {
-        EXPECT_NE(builtHive.find("@=\"" + vim + "\""), std::string::npos);
-    }
+    EXPECT_EQ(builtHive.find("Vim.Application"), std::string::npos) << builtHive;
+    EXPECT_EQ(builtHive.find("App Paths"), std::string::npos) << builtHive;
 
     dir.Write("system.reg", "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\Vim.Application\\CLSID]\n@=\"{0F0BFAE1-4C90-11D1-82D7-"
                             "0004AC368519}\"\n\n[HKEY_CLASSES_ROOT\\CLSID\\{0F0BFAE1-4C90-11D1-82D7-0004AC368519}\\"
@@ -234,6 +277,23 @@ TEST_F(EditorSel, VimIsFoundThroughItsRegistrationInTheSystemHive)
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
     EXPECT_EQ(dialog->edEditorPath->text().toStdString(), "/opt/vim/bin/vim");
     EXPECT_TRUE(dialog->btnOK->isEnabled());
+}
+
+// Without a registration the dialog looks for a Vim on the PATH when it runs, the graphical
+// one first.
+TEST_F(EditorSel, AVimOnThePathIsFoundWhenTheDialogRuns)
+{
+    CopiesIn(dir.MakeDir("program"), {{"SFEditor.dll", "SFEditor.dll"}, {"SFVim.dll", "SFVim.dll"}});
+    StoreEditor(BuiltIn, "");
+    const std::string vim = WriteRecorder("path/vim");
+    for (const bool graphical : {false, true}) {
+        SCOPED_TRACE(graphical ? "gvim and vim" : "vim alone");
+        const std::string expected = graphical ? WriteRecorder("path/gvim") : vim;
+        auto dialog = Dialog();
+        Choose(*dialog, ::Vim);
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
+        EXPECT_EQ(dialog->edEditorPath->text().toStdString(), expected);
+    }
 }
 
 TEST_F(EditorSel, SwitchingAwayFromALoadedLibraryAsksForARestart)

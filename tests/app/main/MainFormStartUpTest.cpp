@@ -10,6 +10,7 @@
 #include "main/LemmyHandOver.h"
 #include "outlist/OutputListView.h"
 #include "MainFormFixture.h"
+#include "editorchoice/EditorBinder.h"
 #include "RunProgram.h"
 
 namespace {
@@ -226,14 +227,23 @@ TEST_F(MainFormTest, LemmyCommandMessageOverTheSocket)
     EXPECT_TRUE(std::filesystem::exists(dir / "tmp/sf_6"));
 }
 
-TEST_F(MainFormTest, StaleEditorLibraryIsDeletedAtStartUp)
+// A library moved aside by an editor switch is deleted from the program's own folders at the
+// next start; a file of that name in the folder the program was started from is not its own.
+TEST_F(MainFormTest, StaleEditorLibraryIsDeletedAtStartUpFromTheProgramsOwnFoldersOnly)
 {
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    SetEditorProgramFolder(dir.MakeDir("program"));
     std::string previous = std::filesystem::current_path();
-    std::string stale = dir.Write("cwd/TempEditor.DLL", "old library");
+    const std::string inProgram = dir.Write("program/TempEditor.DLL", "old library");
+    const std::string perUser = dir.Write("data/Marrowby/Sifton/editors/TempEditor.DLL", "old library");
+    const std::string elsewhere = dir.Write("cwd/TempEditor.DLL", "someone else's file");
     std::filesystem::current_path(dir / "cwd");
     Open();
     std::filesystem::current_path(previous);
-    EXPECT_FALSE(std::filesystem::exists(stale));
+    SetEditorProgramFolder("");
+    EXPECT_FALSE(std::filesystem::exists(inProgram));
+    EXPECT_FALSE(std::filesystem::exists(perUser));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

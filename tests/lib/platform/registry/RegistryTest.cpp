@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -415,6 +416,7 @@ TEST(RegistryLocation, TheUserFileFollowsXdgConfigHomeAndTheSystemHiveLiesBeside
 
     // The build writes system.reg beside the programs; it reads without a complaint.
     MessageRecorder boxes;
+    setenv("XDG_CONFIG_DIRS", "/nonexistent", 1);
     UseRegistryFiles("/nonexistent/user.reg", "");
     EXPECT_EQ(fs::canonical(SystemRegistryFile()), fs::canonical(std::string(SIFTON_BUILD_DIR) + "/system.reg"));
     HKEY key = nullptr;
@@ -422,6 +424,50 @@ TEST(RegistryLocation, TheUserFileFollowsXdgConfigHomeAndTheSystemHiveLiesBeside
     RegCloseKey(key);
     EXPECT_EQ(boxes.Count(), 0u);
     UseRegistryFiles("", "");
+    unsetenv("XDG_CONFIG_DIRS");
+}
+
+// An administrator's system-wide hive in $XDG_CONFIG_DIRS is read before the installed one: its
+// keys and values win, the installed file fills in the rest, and a later change of either file
+// is seen.
+TEST(RegistryLocation, TheAdministratorsHiveIsReadBeforeTheInstalledOne)
+{
+    TempDir dir;
+    MessageRecorder boxes;
+    dir.Write("first/unrelated.txt", "");
+    const std::string admin = dir.Write("second/Marrowby/system.reg",
+                                        "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\Vim.Application]\n@=\"from the administrator\"\n"
+                                        "[HKEY_CLASSES_ROOT\\CLSID]\n\"Shared\"=\"administrator\"\n");
+    dir.Write("third/Marrowby/system.reg", "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\Vim.Application]\n@=\"never read\"\n");
+    setenv("XDG_CONFIG_DIRS", ("relative:" + (dir / "first") + ":" + (dir / "second") + ":" + (dir / "third")).c_str(), 1);
+    EXPECT_EQ(AdministratorRegistryFile(), admin);
+    UseRegistryFiles("/nonexistent/user.reg", "");
+    EXPECT_EQ(SystemRegistryFile(), admin);
+
+    auto read = [](const char* path, const char* name) {
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return std::string("(no key)");
+        std::uint8_t data[512];
+        std::uint32_t size = sizeof data;
+        const long result = RegQueryValueEx(key, name, nullptr, nullptr, data, &size);
+        RegCloseKey(key);
+        return result == ERROR_SUCCESS ? std::string(reinterpret_cast<char*>(data)) : std::string("(no value)");
+    };
+    EXPECT_EQ(read("Vim.Application", ""), "from the administrator");
+    EXPECT_EQ(read("CLSID", "Shared"), "administrator");
+    // The help viewer's registration comes from the installed hive beside the programs.
+    EXPECT_NE(read("CLSID\\{adb880a6-d8ff-11cf-9377-00aa003b7a11}\\InprocServer32", "").find("HHCTRL.OCX"),
+              std::string::npos);
+
+    dir.Write("second/Marrowby/system.reg", "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\Other]\n@=\"changed\"\n");
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {4000000000, 0}};
+    utimensat(AT_FDCWD, admin.c_str(), later, 0);
+    EXPECT_EQ(read("Other", ""), "changed");
+    EXPECT_EQ(read("Vim.Application", ""), "(no key)");
+    EXPECT_EQ(boxes.Count(), 0u);
+    UseRegistryFiles("", "");
+    unsetenv("XDG_CONFIG_DIRS");
 }
 
 }  // namespace
