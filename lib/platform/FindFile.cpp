@@ -1,5 +1,6 @@
 #include "platform/FindFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/NameOrder.h"
 #include "platform/WildcardMatch.h"
 
 struct FindHandleData;
@@ -57,8 +59,17 @@ bool MayNotWrite(int dirFd, const char* path, const struct stat& status, VolumeS
 
 }  // namespace
 
+// One entry of a listing, read ahead so that the listing can be handed out in name order.
+struct ListedEntry {
+    std::string name;
+    unsigned char type;  // what the listing said: DT_DIR, DT_LNK, DT_UNKNOWN...
+};
+
 struct FindHandleData {
     DIR* dir = nullptr;  // null when the pattern named one entry, which has been handed out
+    std::vector<ListedEntry> entries;  // the whole listing, in name order
+    std::size_t next = 0;              // the next entry of `entries` to look at
+    int readError = 0;                 // why reading the listing stopped early (0: it did not)
     std::string spec;
     bool limitToDirectories = false;
     VolumeState volume{AT_FDCWD, "."};
@@ -112,6 +123,8 @@ Entry FillEntry(int dirFd, const char* path, std::string_view name, unsigned cha
     data->dwFileAttributes = attributes;
     data->nFileSize = static_cast<std::uint64_t>(status.st_size);
     data->ftLastWriteTime = status.st_mtime;
+    data->volume = static_cast<std::uint64_t>(status.st_dev);
+    data->fileId = static_cast<std::uint64_t>(status.st_ino);
     data->cFileName.assign(name);
     return Entry::Handed;
 }
@@ -125,23 +138,48 @@ bool IsRealDirectory(int dirFd, const char* name, unsigned char type)
     return fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Reads on until the next entry that matches; false at the end (errno 0) or on a read error.
-bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
+// Reads the whole directory and puts its entries in name order. A read error ends the listing
+// early; the entries read until then are still handed out, and the error is told after them.
+void ReadListing(FindHandleData* handle)
 {
-    int fd = dirfd(handle->dir);
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(handle->dir);
         if (!entry) {
-            if (errno == 0 && handle->subdirectories)
-                handle->subdirectories->complete = true;
-            return false;  // errno tells the end (0) from a failure
+            handle->readError = errno;
+            break;
         }
         std::string_view name(entry->d_name);
-        if (IsDotOrDotDot(name))
-            continue;
-        unsigned char type = entry->d_type;
-        if (handle->subdirectories && IsRealDirectory(fd, entry->d_name, type))
+        if (!IsDotOrDotDot(name))
+            handle->entries.push_back({std::string(name), entry->d_type});
+    }
+    std::vector<std::size_t> order(handle->entries.size());
+    std::vector<NameOrderKey> keys;
+    keys.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        keys.push_back(MakeNameOrderKey(handle->entries[i].name));
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return NameOrderLess(keys[a], handle->entries[a].name, keys[b], handle->entries[b].name);
+    });
+    std::vector<ListedEntry> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(handle->entries[i]));
+    handle->entries = std::move(sorted);
+}
+
+// Goes on to the next entry that matches; false at the end (errno 0) or when reading the
+// directory failed (errno set).
+bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
+{
+    int fd = dirfd(handle->dir);
+    while (handle->next < handle->entries.size()) {
+        const ListedEntry& entry = handle->entries[handle->next++];
+        const std::string_view name(entry.name);
+        unsigned char type = entry.type;
+        if (handle->subdirectories && IsRealDirectory(fd, entry.name.c_str(), type))
             handle->subdirectories->names.emplace_back(name);
         if (!WildcardMatch(handle->spec, name))
             continue;
@@ -152,12 +190,19 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
             data->dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | (name[0] == '.' ? std::uint32_t(FILE_ATTRIBUTE_HIDDEN) : 0u);
             data->nFileSize = 0;
             data->ftLastWriteTime = 0;
+            data->volume = 0;
+            data->fileId = 0;
             data->cFileName.assign(name);
             return true;
         }
-        if (FillEntry(fd, entry->d_name, name, type, handle->limitToDirectories, data, handle->volume) == Entry::Handed)
+        if (FillEntry(fd, entry.name.c_str(), name, type, handle->limitToDirectories, data, handle->volume) ==
+            Entry::Handed)
             return true;
     }
+    if (handle->readError == 0 && handle->subdirectories)
+        handle->subdirectories->complete = true;
+    errno = handle->readError;
+    return false;
 }
 
 }  // namespace
@@ -198,6 +243,7 @@ FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, 
     handle->subdirectories = subdirectories;
     handle->spec.assign(spec);
     handle->limitToDirectories = limitToDirectories;
+    ReadListing(handle);
     if (NextMatch(handle, data))
         return handle;
     int error = errno;
