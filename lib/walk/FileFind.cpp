@@ -161,6 +161,11 @@ int TFileFind::Find(const char* path, const char* specList, FindCallback newCall
     }
 
     aborted = false;
+    // A count set back to 0 by the owner starts a new counting period; nothing has been reported
+    // in it yet.
+    if (count == 0)
+        reported.clear();
+    ++walkNumber;
     if (newCallback) {
         callback = newCallback;
         callbackContext = context;
@@ -227,7 +232,8 @@ TFileFind::Walk TFileFind::EnumerateSpec(std::unordered_set<std::string>* namesS
     }
     do {
         std::uint32_t attributes = findData.dwFileAttributes;
-        if (IsCandidate(attributes) && (!namesSeen || namesSeen->insert(findData.cFileName).second))
+        if (IsCandidate(attributes) && !ReportedByEarlierWalk() &&
+            (!namesSeen || namesSeen->insert(findData.cFileName).second))
             ReportEntry(attributes);
         if (aborted)
             return Walk::Stopped;
@@ -251,6 +257,14 @@ bool TFileFind::IsCandidate(std::uint32_t attributes) const
     if (!(options & IncludeHidden) && (attributes & FILE_ATTRIBUTE_HIDDEN))
         return false;
     return candidate;
+}
+
+bool TFileFind::ReportedByEarlierWalk()
+{
+    if ((findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || findData.fileId == 0)
+        return false;
+    auto [entry, added] = reported.try_emplace({findData.volume, findData.fileId}, walkNumber);
+    return !added && entry->second != walkNumber;
 }
 
 void TFileFind::ReportEntry(std::uint32_t attributes)
