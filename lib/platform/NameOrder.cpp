@@ -1,20 +1,34 @@
 #include "platform/NameOrder.h"
 
-#include <clocale>
-#include <wctype.h>
-#include <locale.h>
-
 namespace {
 
-// Unicode upper case, whatever locale the process runs in.
+// Upper case of the letters of the Latin, Greek and Cyrillic alphabets, the scripts whose
+// case a file name is most likely to differ in; other characters stand as they are. Our own
+// table: the order must not depend on the locales a machine happens to have installed.
 char32_t UpperCase(char32_t c)
 {
     if (c < 0x80)
         return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
-    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (!unicode)
-        return c;
-    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), unicode));
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        // Pairs of upper and lower case, upper first, except in two runs that pair the other way.
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F)
+            return c;
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        return (c % 2 == 0) == oddUpper ? c - 1 : c;
+    }
+    if (c == 0x3C2)
+        return 0x3A3;  // the final sigma
+    if (c >= 0x3B1 && c <= 0x3C9)
+        return c - 0x20;
+    if (c >= 0x430 && c <= 0x44F)
+        return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F)
+        return c - 0x50;
+    return c;
 }
 
 // The character that starts at `text[i]`, and its length in bytes.

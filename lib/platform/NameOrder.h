@@ -1,6 +1,6 @@
 #pragma once
-// The order in which a directory listing hands out its names: letters compare without regard
-// to case, as upper case, and otherwise characters compare by their UTF-16 code units, so that
+// The order in which a directory listing hands out its names: letters (of the Latin, Greek and
+// Cyrillic alphabets) compare without regard to case, as upper case, and otherwise characters compare by their UTF-16 code units, so that
 // "a.txt", "B.txt" and "c.txt" come in that order and "_" sorts after the letters. Names
 // that differ only in case (possible here, unlike on a case-blind file system) keep a fixed
 // order: by their bytes.

@@ -388,7 +388,8 @@ TEST_F(FinderTest, AFileAsStartPathReportsExactlyThatFileAndNeverDescends)
 
     // Options handed to Find do not undo what the start path decided.
     collector.reports.clear();
-    EXPECT_EQ(finder.Find(nullptr, nullptr, nullptr, nullptr, Recurse), 2);
+    finder.count = 0;
+    EXPECT_EQ(finder.Find(nullptr, nullptr, nullptr, nullptr, Recurse), 1);
     EXPECT_EQ(collector.Found(), std::vector<std::string>{root + "/sub/x.txt"});
 
     EXPECT_EQ(Walk(root + "/.profile", "*", 0), 0);  // hidden, and hidden files were not asked for
