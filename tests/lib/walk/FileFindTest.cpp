@@ -162,7 +162,7 @@ TEST_F(FinderTest, EachFolderIsWalkedInNameOrderWithoutRegardToCase)
     std::string root = Real(temp.Path());
     // Created in an order no listing would hand out by itself.
     const std::vector<std::string> sorted = {"a.txt",  "B.txt",     "b_2.txt",       "c.TXT", "D",
-                                             "ee.txt", "ee_.txt",   "Ã©tÃ©.txt", "Ãz.txt"};
+                                             "ee.txt", "ee_.txt",   "\xC3\xA9t\xC3\xA9.txt", "\xC3\x89z.txt"};
     for (std::size_t i = 0; i < sorted.size(); ++i)
         temp.Write("d/" + sorted[(i * 5 + 3) % sorted.size()], "x");
     temp.Write("Zsub/1.txt", "x");
