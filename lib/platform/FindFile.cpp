@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -59,15 +60,19 @@ bool MayNotWrite(int dirFd, const char* path, const struct stat& status, VolumeS
 
 }  // namespace
 
-// One entry of a listing, read ahead so that the listing can be handed out in name order.
+// One entry of a listing, read ahead so that the listing can be handed out in name order: its
+// name and sort key lie in the listing's two text stores.
 struct ListedEntry {
-    std::string name;
-    unsigned char type;  // what the listing said: DT_DIR, DT_LNK, DT_UNKNOWN...
+    std::uint32_t name, nameLength;  // in `names`
+    std::uint32_t key, keyLength;    // in `keys`
+    unsigned char type;              // what the listing said: DT_DIR, DT_LNK, DT_UNKNOWN...
 };
 
 struct FindHandleData {
     DIR* dir = nullptr;  // null when the pattern named one entry, which has been handed out
     std::vector<ListedEntry> entries;  // the whole listing, in name order
+    std::string names;                 // the names, each followed by a terminator
+    NameOrderKey keys;                 // the sort keys
     std::size_t next = 0;              // the next entry of `entries` to look at
     int readError = 0;                 // why reading the listing stopped early (0: it did not)
     std::string spec;
@@ -140,8 +145,23 @@ bool IsRealDirectory(int dirFd, const char* name, unsigned char type)
 
 // Reads the whole directory and puts its entries in name order. A read error ends the listing
 // early; the entries read until then are still handed out, and the error is told after them.
+// The directory is read twice, counting first, so that a listing costs a few allocations of the
+// right size however many entries it has.
 void ReadListing(FindHandleData* handle)
 {
+    std::size_t count = 0, bytes = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(handle->dir);
+        if (!entry)
+            break;
+        ++count;
+        bytes += std::strlen(entry->d_name) + 1;
+    }
+    rewinddir(handle->dir);
+    handle->entries.reserve(count);
+    handle->names.reserve(bytes);
+    handle->keys.reserve(bytes);
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(handle->dir);
@@ -150,24 +170,21 @@ void ReadListing(FindHandleData* handle)
             break;
         }
         std::string_view name(entry->d_name);
-        if (!IsDotOrDotDot(name))
-            handle->entries.push_back({std::string(name), entry->d_type});
+        if (IsDotOrDotDot(name))
+            continue;
+        ListedEntry listed{static_cast<std::uint32_t>(handle->names.size()), static_cast<std::uint32_t>(name.size()),
+                           static_cast<std::uint32_t>(handle->keys.size()), 0, entry->d_type};
+        handle->names.append(name);
+        handle->names += '\0';
+        AppendNameOrderKey(name, handle->keys);
+        listed.keyLength = static_cast<std::uint32_t>(handle->keys.size() - listed.key);
+        handle->entries.push_back(listed);
     }
-    std::vector<std::size_t> order(handle->entries.size());
-    std::vector<NameOrderKey> keys;
-    keys.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-        keys.push_back(MakeNameOrderKey(handle->entries[i].name));
-    }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return NameOrderLess(keys[a], handle->entries[a].name, keys[b], handle->entries[b].name);
+    const auto name = [handle](const ListedEntry& e) { return std::string_view(handle->names).substr(e.name, e.nameLength); };
+    const auto key = [handle](const ListedEntry& e) { return std::u16string_view(handle->keys).substr(e.key, e.keyLength); };
+    std::sort(handle->entries.begin(), handle->entries.end(), [&](const ListedEntry& a, const ListedEntry& b) {
+        return NameOrderLess(key(a), name(a), key(b), name(b));
     });
-    std::vector<ListedEntry> sorted;
-    sorted.reserve(order.size());
-    for (std::size_t i : order)
-        sorted.push_back(std::move(handle->entries[i]));
-    handle->entries = std::move(sorted);
 }
 
 // Goes on to the next entry that matches; false at the end (errno 0) or when reading the
@@ -177,9 +194,10 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
     int fd = dirfd(handle->dir);
     while (handle->next < handle->entries.size()) {
         const ListedEntry& entry = handle->entries[handle->next++];
-        const std::string_view name(entry.name);
+        const char* path = handle->names.c_str() + entry.name;
+        const std::string_view name(path, entry.nameLength);
         unsigned char type = entry.type;
-        if (handle->subdirectories && IsRealDirectory(fd, entry.name.c_str(), type))
+        if (handle->subdirectories && IsRealDirectory(fd, path, type))
             handle->subdirectories->names.emplace_back(name);
         if (!WildcardMatch(handle->spec, name))
             continue;
@@ -195,7 +213,7 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
             data->cFileName.assign(name);
             return true;
         }
-        if (FillEntry(fd, entry.name.c_str(), name, type, handle->limitToDirectories, data, handle->volume) ==
+        if (FillEntry(fd, path, name, type, handle->limitToDirectories, data, handle->volume) ==
             Entry::Handed)
             return true;
     }

@@ -58,10 +58,8 @@ char32_t Decode(std::string_view text, std::size_t i, std::size_t& length)
 
 }  // namespace
 
-NameOrderKey MakeNameOrderKey(std::string_view name)
+void AppendNameOrderKey(std::string_view name, NameOrderKey& key)
 {
-    NameOrderKey key;
-    key.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
         std::size_t length = 0;
         char32_t c = UpperCase(Decode(name, i, length));
@@ -74,10 +72,9 @@ NameOrderKey MakeNameOrderKey(std::string_view name)
             key.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
         }
     }
-    return key;
 }
 
-bool NameOrderLess(const NameOrderKey& keyA, std::string_view a, const NameOrderKey& keyB, std::string_view b)
+bool NameOrderLess(std::u16string_view keyA, std::string_view a, std::u16string_view keyB, std::string_view b)
 {
     int order = keyA.compare(keyB);
     if (order != 0)

@@ -13,8 +13,8 @@
 
 using NameOrderKey = std::u16string;
 
-// The key `name` sorts by: its characters upper-cased, as UTF-16 code units.
-NameOrderKey MakeNameOrderKey(std::string_view name);
+// Appends the key `name` sorts by to `keys`: its characters upper-cased, as UTF-16 code units.
+void AppendNameOrderKey(std::string_view name, NameOrderKey& keys);
 
 // Whether the name `a` (with its key) comes before `b`.
-bool NameOrderLess(const NameOrderKey& keyA, std::string_view a, const NameOrderKey& keyB, std::string_view b);
+bool NameOrderLess(std::u16string_view keyA, std::string_view a, std::u16string_view keyB, std::string_view b);

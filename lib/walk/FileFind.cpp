@@ -163,8 +163,10 @@ int TFileFind::Find(const char* path, const char* specList, FindCallback newCall
     aborted = false;
     // A count set back to 0 by the owner starts a new counting period; nothing has been reported
     // in it yet.
-    if (count == 0)
+    if (count == 0) {
         reported.clear();
+        reportedCount = 0;
+    }
     ++walkNumber;
     if (newCallback) {
         callback = newCallback;
@@ -263,8 +265,29 @@ bool TFileFind::ReportedByEarlierWalk()
 {
     if ((findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || findData.fileId == 0)
         return false;
-    auto [entry, added] = reported.try_emplace({findData.volume, findData.fileId}, walkNumber);
-    return !added && entry->second != walkNumber;
+    if (2 * (reportedCount + 1) > reported.size()) {
+        std::vector<Reported> old(std::max<std::size_t>(64, 2 * reported.size()));
+        old.swap(reported);
+        reportedCount = 0;
+        for (const Reported& slot : old)
+            if (slot.fileId != 0)
+                *Slot(slot.volume, slot.fileId) = slot, ++reportedCount;
+    }
+    Reported* slot = Slot(findData.volume, findData.fileId);
+    if (slot->fileId != 0)
+        return slot->walk != walkNumber;
+    *slot = {findData.volume, findData.fileId, walkNumber};
+    ++reportedCount;
+    return false;
+}
+
+TFileFind::Reported* TFileFind::Slot(std::uint64_t volume, std::uint64_t fileId)
+{
+    const std::size_t mask = reported.size() - 1;
+    std::size_t at = static_cast<std::size_t>((fileId * 0x9E3779B97F4A7C15ull) ^ volume) & mask;
+    while (reported[at].fileId != 0 && (reported[at].fileId != fileId || reported[at].volume != volume))
+        at = (at + 1) & mask;
+    return &reported[at];
 }
 
 void TFileFind::ReportEntry(std::uint32_t attributes)

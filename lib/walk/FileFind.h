@@ -24,9 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "common/KeepOptions.h"
@@ -119,12 +117,6 @@ public:
 private:
     enum class Walk { Done, Unreadable, Stopped };
 
-    struct FileIdentityHash {
-        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const
-        {
-            return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
-        }
-    };
     // Whether the current entry is a file that an earlier walk of this counting period reported;
     // records it for this walk otherwise.
     bool ReportedByEarlierWalk();
@@ -138,7 +130,15 @@ private:
     void ReportUnreadable(int error);
 
     // The files reported since `count` was last set to 0, each with the number of the walk that
-    // reported it.
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, unsigned, FileIdentityHash> reported;
+    // reported it: an open-addressed table in one block (a slot with file number 0 is free), so
+    // that its memory grows by doubling, not by an allocation per file.
+    struct Reported {
+        std::uint64_t volume = 0, fileId = 0;
+        unsigned walk = 0;
+    };
+    std::vector<Reported> reported;
+    std::size_t reportedCount = 0;
+    // The slot of a file in `reported`: its own, or the free one where it goes.
+    Reported* Slot(std::uint64_t volume, std::uint64_t fileId);
     unsigned walkNumber = 0;
 };
