@@ -66,6 +66,9 @@ TAboutBox::TAboutBox(QWidget* owner)
     buttons->addWidget(ok);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The box opens with OK in the focus, so that Enter closes it; the link, focusable for the
+    // keyboard, is one Tab away and opens only when it is chosen.
+    ok->setFocus();
     FitCaption(this);
 
     const QString version = EditorFileVersion();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -62,6 +63,7 @@ TfrmEdit::TfrmEdit(QWidget* owner, const char* settingsKey)
     RichEdit->setPalette(palette);
     setCentralWidget(RichEdit);
     RichEdit->viewport()->installEventFilter(this);
+    RichEdit->installEventFilter(this);
     RichEdit->viewport()->setMouseTracking(true);
 
     CreateActions();
@@ -181,6 +183,18 @@ void TfrmEdit::CreateMenus()
     edit->addActions({EditCut, EditCopy, EditPaste, EditSelectAll});
     edit->addSeparator();
     edit->addActions({EditFind, EditReplace, EditFindNext, EditGoto});
+    // The text's own context menu offers the same edit actions, so that undo behaves alike
+    // wherever it is chosen.
+    RichEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        QMenu menu(RichEdit);
+        menu.addAction(EditUndo);
+        menu.addSeparator();
+        menu.addActions({EditCut, EditCopy, EditPaste});
+        menu.addSeparator();
+        menu.addAction(EditSelectAll);
+        menu.exec(RichEdit->viewport()->mapToGlobal(position));
+    });
 
     QMenu* format = menuBar()->addMenu("F&ormat");
     format->addActions({FormatWordWrap, FormatFont});
@@ -331,6 +345,19 @@ bool TfrmEdit::eventFilter(QObject* watched, QEvent* event)
             UpdateStatusLine();
         else if (event->type() == QEvent::MouseMove && !StatusText(0).isEmpty())
             SetStatusText(QString(), 0);
+    }
+    if (watched == RichEdit && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        // The edit control's own undo keys would walk its whole history; here undo is the one
+        // action of the menu and the tool bar. Left unclaimed, Ctrl+Z reaches that action's
+        // shortcut; the redo keys take back an undo, as a second undo does.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo))
+            return true;
+        if (key->matches(QKeySequence::Redo)) {
+            if (event->type() == QEvent::KeyPress && lastActionWasUndo && EditUndo->isEnabled())
+                EditUndoExecute();
+            return true;
+        }
     }
     return TMinMaxForm::eventFilter(watched, event);
 }

@@ -139,7 +139,7 @@ void TMainFrm::CreateControls()
     Hint(chFilenameOnly, "Display filenames only|Display only names of files containing search string");
     chSubDirs = NewCheckBox(grpOptions, "chSubDirs", "Sear&ch sub-directories");
     Hint(chSubDirs, "Search all sub-directories|Recursively search all sub-directories below each starting directory");
-    chNoTextCheck = NewCheckBox(grpOptions, "chNoTextCheck", "Ascii files &only");
+    chNoTextCheck = NewCheckBox(grpOptions, "chNoTextCheck", "Ascii files o&nly");
     Hint(chNoTextCheck,
             "Assume source files are ascii text|Assume source files are ascii text.  Don't check for Unicode or binary");
     chRegExpr = NewCheckBox(grpOptions, "chRegExpr", "&Wildcard search");

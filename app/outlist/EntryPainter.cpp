@@ -27,7 +27,8 @@ QString LineBytePicture(char byte)
 
 // Walks the marked text of a match or replacement entry from x: runs of printable bytes go to
 // `draw(text, highlighted, x)`, which returns their width; a tab moves x to the next stop
-// (measured from `left`); other control bytes are not drawn. Returns the x reached.
+// (measured from `left`); a line break (LF, or CR LF) that a replacement put into the line is
+// drawn as its mark; other control bytes are not drawn. Returns the x reached.
 template <typename Emit>
 int WalkMarkedLine(std::string_view marked, int left, int x, int tabWidth, Emit draw)
 {
@@ -47,6 +48,8 @@ int WalkMarkedLine(std::string_view marked, int left, int x, int tabWidth, Emit 
                 x += draw(DecodeEntryBytes(text.substr(start, i - start)), piece.highlighted, x);
             if (i < text.size() && text[i] == '\t' && tabWidth > 0)
                 x = left + ((x - left) / tabWidth + 1) * tabWidth;
+            else if (i < text.size() && text[i] == '\n')
+                x += draw(QString(kLineBreakMark), piece.highlighted, x);
             start = i + 1;
         }
     }
@@ -142,8 +145,106 @@ TEntryPaintStyle MakePaintStyle(const TListAppearance& appearance, const QPalett
     return style;
 }
 
+namespace {
+
+// Places runs of text in bands, starting a new band where a run would cross `right`.
+class BandFlow {
+public:
+    BandFlow(int right, int continuation) : right(right), continuation(continuation) { bands.emplace_back(); }
+
+    // Places `text` at `x`; returns the x after it, which may lie in a later band.
+    int Place(const QString& text, bool highlighted, int x, const QFontMetrics& metrics)
+    {
+        QString rest = text;
+        for (;;) {
+            if (right > 0 && x >= right && !bands.back().empty())
+                x = NewBand();
+            const int advance = metrics.horizontalAdvance(rest);
+            if (right <= 0 || x + advance <= right) {
+                bands.back().push_back({rest, x, highlighted});
+                return x + advance;
+            }
+            const qsizetype fit = Fitting(rest, right - x, metrics, bands.back().empty());
+            if (fit > 0)
+                bands.back().push_back({rest.left(fit), x, highlighted});
+            rest = rest.mid(fit);
+            x = NewBand();
+        }
+    }
+
+    std::vector<TEntryBand> bands;
+
+private:
+    int NewBand()
+    {
+        bands.emplace_back();
+        return continuation;
+    }
+
+    // How many characters of `text` fit `room`: up to and with its last blank that fits when
+    // there is one, else as many as fit; at least one when the band is still empty.
+    static qsizetype Fitting(const QString& text, int room, const QFontMetrics& metrics, bool bandEmpty)
+    {
+        qsizetype low = 0, high = text.size();
+        while (low < high) {
+            const qsizetype middle = (low + high + 1) / 2;
+            if (metrics.horizontalAdvance(text.left(middle)) <= room)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        if (low > 0 && low < text.size() && text[low - 1].isHighSurrogate())
+            --low;
+        const qsizetype blank = low > 0 ? text.lastIndexOf(QChar(' '), low - 1) : -1;
+        if (blank > 0)
+            low = blank + 1;
+        if (low == 0 && bandEmpty)
+            low = text.size() > 1 && text[0].isHighSurrogate() ? 2 : 1;
+        return low;
+    }
+
+    int right;
+    int continuation;
+};
+
+}  // namespace
+
+std::vector<TEntryBand> LayoutEntry(std::string_view entry, const TEntryPaintStyle& style, int width,
+                                    QPaintDevice* device)
+{
+    if (entry.empty())
+        return {TEntryBand()};
+    const char kind = entry.front();
+    const QFontMetrics textMetrics(style.textFont, device);
+    if (!IsLineEntry(kind)) {
+        BandFlow flow(width, style.tabWidth);
+        flow.Place(VisibleText(entry.substr(1)), false, 0, QFontMetrics(style.canvasFont, device));
+        return std::move(flow.bands);
+    }
+    const QFontMetrics spanMetrics(style.highlightFont, device);
+    const int textLeft = style.lineNoWidth > 0 ? style.lineNoWidth + 4 : 0;
+    BandFlow flow(width, textLeft > 0 ? textLeft : style.tabWidth);
+    WalkMarkedLine(entry.substr(1), 0, textLeft, style.tabWidth, [&](const QString& text, bool highlighted, int at) {
+        return flow.Place(text, highlighted, at, highlighted ? spanMetrics : textMetrics) - at;
+    });
+    return std::move(flow.bands);
+}
+
 void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, const TSFListData* data, bool selected,
                const TEntryPaintStyle& style)
+{
+    // On the screen a row is one band however long the line: the list scrolls sideways.
+    TEntryPaintStyle layoutStyle = style;
+    if (selected) {
+        layoutStyle.textFont = style.selectedFont;
+        layoutStyle.highlightFont = style.selectedHighlightFont;
+    }
+    const std::vector<TEntryBand> bands = LayoutEntry(entry, layoutStyle, 0, painter.device());
+    DrawEntryBand(painter, rect, entry, data, selected, style, bands.front(), true);
+}
+
+void DrawEntryBand(QPainter& painter, const QRect& rect, std::string_view entry, const TSFListData* data,
+                   bool selected, const TEntryPaintStyle& style, const TEntryBand& band, bool first)
 {
     if (entry.empty())
         return;
@@ -152,12 +253,13 @@ void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, con
     painter.fillRect(rect, selected ? style.selectedBackground : style.background);
     const QFontMetrics textMetrics(selected ? style.selectedFont : style.textFont, painter.device());
     const int baseline = rect.top() + textMetrics.ascent();
-    int x = rect.left();
+    const int x = rect.left();
 
     if (!IsLineEntry(kind)) {
         painter.setFont(style.canvasFont);
         painter.setPen(selected ? style.selectedText : kind == ekError ? style.errorColour : style.locationColour);
-        painter.drawText(QPoint(x, baseline), VisibleText(entry.substr(1)));
+        for (const TEntryRun& run : band)
+            painter.drawText(QPoint(x + run.x, baseline), run.text);
         painter.restore();
         return;
     }
@@ -166,10 +268,11 @@ void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, con
     const QFont& spanFont = selected ? style.selectedHighlightFont : style.highlightFont;
     const QColor& textColour = selected ? style.selectedText : style.textColour;
     const QColor& spanColour = selected ? style.selectedText : kind == ekMatch ? style.searchColour : style.replColour;
+    const QFontMetrics spanMetrics(spanFont, painter.device());
     painter.setFont(textFont);
     if (style.lineNoWidth > 0) {
         painter.setPen(selected ? style.selectedText : style.locationColour);
-        QString number = LineNumberText(kind, data);
+        QString number = first ? LineNumberText(kind, data) : QString();
         if (!number.isEmpty()) {
             painter.setFont(style.canvasFont);
             painter.drawText(QPoint(x, baseline), number);
@@ -178,23 +281,21 @@ void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, con
         const int rule = x + style.lineNoWidth + 1;
         painter.setPen(QColor(128, 128, 128));
         painter.drawLine(rule, rect.top(), rule, rect.bottom());
-        x += style.lineNoWidth + 4;
     }
-    const QFontMetrics spanMetrics(spanFont, painter.device());
     bool inSpan = false;
     painter.setPen(textColour);
-    WalkMarkedLine(entry.substr(1), rect.left(), x, style.tabWidth, [&](const QString& text, bool highlighted, int at) {
-        if (highlighted != inSpan) {
-            painter.setFont(highlighted ? spanFont : textFont);
-            painter.setPen(highlighted ? spanColour : textColour);
-            inSpan = highlighted;
+    for (const TEntryRun& run : band) {
+        if (run.highlighted != inSpan) {
+            painter.setFont(run.highlighted ? spanFont : textFont);
+            painter.setPen(run.highlighted ? spanColour : textColour);
+            inSpan = run.highlighted;
         }
-        const int width = (highlighted ? spanMetrics : textMetrics).horizontalAdvance(text);
-        if (highlighted && kind == ekReplacement && !selected)
-            painter.fillRect(QRect(at, rect.top(), width, rect.height()), style.replBand);
-        painter.drawText(QPoint(at, baseline), text);
-        return width;
-    });
+        const QFontMetrics& metrics = run.highlighted ? spanMetrics : textMetrics;
+        if (run.highlighted && kind == ekReplacement && !selected)
+            painter.fillRect(QRect(x + run.x, rect.top(), metrics.horizontalAdvance(run.text), rect.height()),
+                             style.replBand);
+        painter.drawText(QPoint(x + run.x, baseline), run.text);
+    }
     painter.restore();
 }
 

@@ -4,6 +4,7 @@
 // rule, tab stops and their highlighted spans; the other kinds are drawn as they stand.
 
 #include <string_view>
+#include <vector>
 
 #include <QColor>
 #include <QFont>
@@ -44,9 +45,33 @@ TEntryPaintStyle MakePaintStyle(const TListAppearance& appearance, const QPalett
 void DrawEntry(QPainter& painter, const QRect& rect, std::string_view entry, const TSFListData* data, bool selected,
                const TEntryPaintStyle& style);
 
+// A piece of an entry's text in one band, at x from the entry's left edge.
+struct TEntryRun {
+    QString text;
+    int x = 0;
+    bool highlighted = false;
+};
+using TEntryBand = std::vector<TEntryRun>;
+
+// The entry's text laid out in bands no wider than `width`, for paper: a run that would cross
+// the right edge goes on in the next band (after its last blank that fits, else after the last
+// character that fits), which starts under the text: at the text column of a numbered line, one
+// tab stop in otherwise. With `width` 0, one band however wide. `device` as for MakePaintStyle.
+std::vector<TEntryBand> LayoutEntry(std::string_view entry, const TEntryPaintStyle& style, int width,
+                                    QPaintDevice* device = nullptr);
+
+// Draws one band of the entry's layout into `rect`, filling it first; the line number goes
+// into the first band only, the number column's rule into every band.
+void DrawEntryBand(QPainter& painter, const QRect& rect, std::string_view entry, const TSFListData* data,
+                   bool selected, const TEntryPaintStyle& style, const TEntryBand& band, bool first);
+
 // How wide the entry is drawn, from its left edge; `device` as for MakePaintStyle.
 int EntryWidth(std::string_view entry, const TSFListData* data, const TEntryPaintStyle& style,
                QPaintDevice* device = nullptr);
+
+// How a line break inside a line entry is shown: a replacement text with line feeds makes one
+// entry of several lines of the file, and the list shows one row per entry.
+inline constexpr QChar kLineBreakMark{0x21B5};
 
 // Bytes of a line or a name as text: UTF-8 where they are valid UTF-8, else code page 1252.
 QString DecodeEntryBytes(std::string_view bytes);

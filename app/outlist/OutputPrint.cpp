@@ -100,14 +100,19 @@ int PrintOutputPages(QPrinter& printer, const TOutputEntries& list, const TEntry
     int page = 1;
     int slot = 3;
     for (std::size_t i = 0; i < list.Count(); ++i) {
-        if (slot >= bandsPerPage) {
-            PrintPageNumber(canvas, page, QRect(0, pageHeight - 2 * h, pageWidth, h));
-            printer.newPage();
-            ++page;
-            slot = 2;
+        // A line too long for the page goes on in the bands below it, under its text.
+        const std::vector<TEntryBand> bands = LayoutEntry(list.Text(i), style, pageWidth, &printer);
+        for (std::size_t band = 0; band < bands.size(); ++band) {
+            if (slot >= bandsPerPage) {
+                PrintPageNumber(canvas, page, QRect(0, pageHeight - 2 * h, pageWidth, h));
+                printer.newPage();
+                ++page;
+                slot = 2;
+            }
+            ++slot;
+            DrawEntryBand(canvas, QRect(0, slot * h, pageWidth, h), list.Text(i), list.Data(i), false, style,
+                          bands[band], band == 0);
         }
-        ++slot;
-        DrawEntry(canvas, QRect(0, slot * h, pageWidth, h), list.Text(i), list.Data(i), false, style);
     }
     PrintPageNumber(canvas, page, QRect(0, pageHeight - 2 * h, pageWidth, h));
     canvas.end();

@@ -1,7 +1,7 @@
 #pragma once
 // Printing the output list: a title and the options of the run at the head of the first page,
-// the entries drawn as on the screen (with DrawEntry) one band each, and "Page N" at the foot of
-// every page. A PDF file is a printer as good as any.
+// the entries drawn as on the screen, one band each, a line too long for the page wrapped into
+// further bands with its continuation under its text, and "Page N" at the foot of every page. A PDF file is a printer as good as any.
 
 #include <cstdint>
 #include <string>

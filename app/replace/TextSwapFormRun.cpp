@@ -17,6 +17,7 @@
 #include "replace/CommitForm.h"
 #include "main/MainForm.h"
 #include "replace/SwapLineView.h"
+#include "outlist/EntryPainter.h"
 #include "replace/TextSwapForm.h"
 
 namespace {
@@ -198,8 +199,11 @@ void TfrmTextSwap::EnableSwapInputs(bool enable)
 void TfrmTextSwap::ShowSwapLine(std::string_view line, MatchRange selected, QLineEdit* edit)
 {
     const TSwapLineView view = SwapLineView(line, selected);
-    // 8-bit characters as the output list shows them.
-    edit->setText(QString::fromLatin1(view.text.data(), static_cast<qsizetype>(view.text.size())));
+    // 8-bit characters as the output list shows them, a line break that a replacement put in
+    // as the list's mark for it (one character, so that the selection stays where it is).
+    QString shown = QString::fromLatin1(view.text.data(), static_cast<qsizetype>(view.text.size()));
+    shown.replace(QChar('\n'), kLineBreakMark);
+    edit->setText(shown);
     edit->setSelection(view.selStart, view.selLength);
     focusButton = btnReplace;
 }

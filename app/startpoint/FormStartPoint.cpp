@@ -303,6 +303,14 @@ void TFormStartPoint::btnClick(QObject* sender)
         return;
     }
     if (selection.empty()) {
+        // Nothing clicked yet: OK takes what is highlighted, the selected files or else the
+        // folder the dialog shows.
+        if (!FileListBox->selectedItems().isEmpty())
+            OnListBoxChange(FileListBox);
+        else if (DirectoryListBox->currentItem())
+            OnListBoxChange(DirectoryListBox);
+    }
+    if (selection.empty()) {
         ReportError("Please select a file or directory");
         return;
     }

@@ -95,7 +95,8 @@ bool WriteTextOutput(const std::string& path, const TOutputDocument& document, c
     if (int error = file.Open({}, NewFileMode()))
         return ReportOpenFailure(path, error);
     const int fd = file.Descriptor();
-    InitLineWriter(fd, tf::Ascii);
+    // A text file this program writes ends its lines as the platform does: with a line feed.
+    InitLineWriter(fd, tf::Ascii | tf::Unix);
     bool ok = qputs(document.title.c_str(), fd) && qputs(document.optionsLine.c_str(), fd) && qputs(kSeparator, fd);
     std::string line;
     for (std::size_t i = 0; ok && i < entries.Count(); ++i) {

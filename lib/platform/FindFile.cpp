@@ -1,6 +1,8 @@
 #include "platform/FindFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/NameOrder.h"
 #include "platform/WildcardMatch.h"
 
 struct FindHandleData;
@@ -57,8 +60,21 @@ bool MayNotWrite(int dirFd, const char* path, const struct stat& status, VolumeS
 
 }  // namespace
 
+// One entry of a listing, read ahead so that the listing can be handed out in name order: its
+// name and sort key lie in the listing's two text stores.
+struct ListedEntry {
+    std::uint32_t name, nameLength;  // in `names`
+    std::uint32_t key, keyLength;    // in `keys`
+    unsigned char type;              // what the listing said: DT_DIR, DT_LNK, DT_UNKNOWN...
+};
+
 struct FindHandleData {
     DIR* dir = nullptr;  // null when the pattern named one entry, which has been handed out
+    std::vector<ListedEntry> entries;  // the whole listing, in name order
+    std::string names;                 // the names, each followed by a terminator
+    NameOrderKey keys;                 // the sort keys
+    std::size_t next = 0;              // the next entry of `entries` to look at
+    int readError = 0;                 // why reading the listing stopped early (0: it did not)
     std::string spec;
     bool limitToDirectories = false;
     VolumeState volume{AT_FDCWD, "."};
@@ -112,6 +128,8 @@ Entry FillEntry(int dirFd, const char* path, std::string_view name, unsigned cha
     data->dwFileAttributes = attributes;
     data->nFileSize = static_cast<std::uint64_t>(status.st_size);
     data->ftLastWriteTime = status.st_mtime;
+    data->volume = static_cast<std::uint64_t>(status.st_dev);
+    data->fileId = static_cast<std::uint64_t>(status.st_ino);
     data->cFileName.assign(name);
     return Entry::Handed;
 }
@@ -125,23 +143,61 @@ bool IsRealDirectory(int dirFd, const char* name, unsigned char type)
     return fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Reads on until the next entry that matches; false at the end (errno 0) or on a read error.
-bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
+// Reads the whole directory and puts its entries in name order. A read error ends the listing
+// early; the entries read until then are still handed out, and the error is told after them.
+// The directory is read twice, counting first, so that a listing costs a few allocations of the
+// right size however many entries it has.
+void ReadListing(FindHandleData* handle)
 {
-    int fd = dirfd(handle->dir);
+    std::size_t count = 0, bytes = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(handle->dir);
+        if (!entry)
+            break;
+        ++count;
+        bytes += std::strlen(entry->d_name) + 1;
+    }
+    rewinddir(handle->dir);
+    handle->entries.reserve(count);
+    handle->names.reserve(bytes);
+    handle->keys.reserve(bytes);
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(handle->dir);
         if (!entry) {
-            if (errno == 0 && handle->subdirectories)
-                handle->subdirectories->complete = true;
-            return false;  // errno tells the end (0) from a failure
+            handle->readError = errno;
+            break;
         }
         std::string_view name(entry->d_name);
         if (IsDotOrDotDot(name))
             continue;
-        unsigned char type = entry->d_type;
-        if (handle->subdirectories && IsRealDirectory(fd, entry->d_name, type))
+        ListedEntry listed{static_cast<std::uint32_t>(handle->names.size()), static_cast<std::uint32_t>(name.size()),
+                           static_cast<std::uint32_t>(handle->keys.size()), 0, entry->d_type};
+        handle->names.append(name);
+        handle->names += '\0';
+        AppendNameOrderKey(name, handle->keys);
+        listed.keyLength = static_cast<std::uint32_t>(handle->keys.size() - listed.key);
+        handle->entries.push_back(listed);
+    }
+    const auto name = [handle](const ListedEntry& e) { return std::string_view(handle->names).substr(e.name, e.nameLength); };
+    const auto key = [handle](const ListedEntry& e) { return std::u16string_view(handle->keys).substr(e.key, e.keyLength); };
+    std::sort(handle->entries.begin(), handle->entries.end(), [&](const ListedEntry& a, const ListedEntry& b) {
+        return NameOrderLess(key(a), name(a), key(b), name(b));
+    });
+}
+
+// Goes on to the next entry that matches; false at the end (errno 0) or when reading the
+// directory failed (errno set).
+bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
+{
+    int fd = dirfd(handle->dir);
+    while (handle->next < handle->entries.size()) {
+        const ListedEntry& entry = handle->entries[handle->next++];
+        const char* path = handle->names.c_str() + entry.name;
+        const std::string_view name(path, entry.nameLength);
+        unsigned char type = entry.type;
+        if (handle->subdirectories && IsRealDirectory(fd, path, type))
             handle->subdirectories->names.emplace_back(name);
         if (!WildcardMatch(handle->spec, name))
             continue;
@@ -152,12 +208,19 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
             data->dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | (name[0] == '.' ? std::uint32_t(FILE_ATTRIBUTE_HIDDEN) : 0u);
             data->nFileSize = 0;
             data->ftLastWriteTime = 0;
+            data->volume = 0;
+            data->fileId = 0;
             data->cFileName.assign(name);
             return true;
         }
-        if (FillEntry(fd, entry->d_name, name, type, handle->limitToDirectories, data, handle->volume) == Entry::Handed)
+        if (FillEntry(fd, path, name, type, handle->limitToDirectories, data, handle->volume) ==
+            Entry::Handed)
             return true;
     }
+    if (handle->readError == 0 && handle->subdirectories)
+        handle->subdirectories->complete = true;
+    errno = handle->readError;
+    return false;
 }
 
 }  // namespace
@@ -198,6 +261,7 @@ FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, 
     handle->subdirectories = subdirectories;
     handle->spec.assign(spec);
     handle->limitToDirectories = limitToDirectories;
+    ReadListing(handle);
     if (NextMatch(handle, data))
         return handle;
     int error = errno;

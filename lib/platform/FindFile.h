@@ -48,6 +48,8 @@ struct WIN32_FIND_DATAA {
     std::uint32_t dwFileAttributes = 0;
     std::uint64_t nFileSize = 0;        // of the link's target for a link
     std::time_t ftLastWriteTime = 0;    // seconds since the epoch
+    std::uint64_t volume = 0;           // device and file number of the entry (of a link's target);
+    std::uint64_t fileId = 0;           // both 0 when they are not known
     std::string cFileName;              // the name alone, without the directory
 };
 
@@ -62,7 +64,7 @@ FindHandle FindFirstFileA(const std::string& pattern, WIN32_FIND_DATAA* data);
 // The sub-directories that a listing passes on its way through a directory, matching or not,
 // so that a walk need not list the directory a second time to find them.
 struct SubdirectoryList {
-    std::vector<std::string> names;  // real directories (not links to them), in the file system's order
+    std::vector<std::string> names;  // real directories (not links to them), in name order
     bool complete = false;           // the listing went through the whole directory
 };
 

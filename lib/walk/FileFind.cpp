@@ -161,6 +161,13 @@ int TFileFind::Find(const char* path, const char* specList, FindCallback newCall
     }
 
     aborted = false;
+    // A count set back to 0 by the owner starts a new counting period; nothing has been reported
+    // in it yet.
+    if (count == 0) {
+        reported.clear();
+        reportedCount = 0;
+    }
+    ++walkNumber;
     if (newCallback) {
         callback = newCallback;
         callbackContext = context;
@@ -227,7 +234,8 @@ TFileFind::Walk TFileFind::EnumerateSpec(std::unordered_set<std::string>* namesS
     }
     do {
         std::uint32_t attributes = findData.dwFileAttributes;
-        if (IsCandidate(attributes) && (!namesSeen || namesSeen->insert(findData.cFileName).second))
+        if (IsCandidate(attributes) && !ReportedByEarlierWalk() &&
+            (!namesSeen || namesSeen->insert(findData.cFileName).second))
             ReportEntry(attributes);
         if (aborted)
             return Walk::Stopped;
@@ -251,6 +259,35 @@ bool TFileFind::IsCandidate(std::uint32_t attributes) const
     if (!(options & IncludeHidden) && (attributes & FILE_ATTRIBUTE_HIDDEN))
         return false;
     return candidate;
+}
+
+bool TFileFind::ReportedByEarlierWalk()
+{
+    if ((findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || findData.fileId == 0)
+        return false;
+    if (2 * (reportedCount + 1) > reported.size()) {
+        std::vector<Reported> old(std::max<std::size_t>(64, 2 * reported.size()));
+        old.swap(reported);
+        reportedCount = 0;
+        for (const Reported& slot : old)
+            if (slot.fileId != 0)
+                *Slot(slot.volume, slot.fileId) = slot, ++reportedCount;
+    }
+    Reported* slot = Slot(findData.volume, findData.fileId);
+    if (slot->fileId != 0)
+        return slot->walk != walkNumber;
+    *slot = {findData.volume, findData.fileId, walkNumber};
+    ++reportedCount;
+    return false;
+}
+
+TFileFind::Reported* TFileFind::Slot(std::uint64_t volume, std::uint64_t fileId)
+{
+    const std::size_t mask = reported.size() - 1;
+    std::size_t at = static_cast<std::size_t>((fileId * 0x9E3779B97F4A7C15ull) ^ volume) & mask;
+    while (reported[at].fileId != 0 && (reported[at].fileId != fileId || reported[at].volume != volume))
+        at = (at + 1) & mask;
+    return &reported[at];
 }
 
 void TFileFind::ReportEntry(std::uint32_t attributes)

@@ -3,14 +3,20 @@
 // entry whose name matches one of a list of file specs to a callback, together with messages
 // meant for the user (a spec that matched nothing, a directory that could not be read).
 //
-// Order of reports: the start directory's matches spec after spec, then each sub-directory in
-// the order the file system lists them, its matches followed by its own sub-directories. Nothing
-// is sorted. Directories whose name begins with '.' are never entered; links to directories are
+// Order of reports: the start directory's matches spec after spec, then each sub-directory, its
+// matches followed by its own sub-directories; within a directory names come in the listing's
+// name order (platform/NameOrder.h). Directories whose name begins with '.' are never entered; links to directories are
 // reported like directories (when directories are reported at all) and never entered, so a
 // link loop ends nowhere; links to files are found like files.
 //
 // The owner sets the start path and specs, resets `count`, calls Find and reads `count`; setting
 // `aborted` (also from within the callback) ends the walk after the current entry.
+//
+// A file is reported by one walk only, from one owner's reset of `count` to the next: a start
+// path that reaches a file an earlier Find already reported (the same folder listed twice, a
+// file inside a folder listed before, a link to it) passes over it. Files are told apart by
+// device and file number. Within one walk a file is reported as the specs and `uniqueNames`
+// say, also when links give it several names.
 //
 // Paths are strings with no length limit of their own. The callback's `path` is valid only during
 // the call.
@@ -111,6 +117,10 @@ public:
 private:
     enum class Walk { Done, Unreadable, Stopped };
 
+    // Whether the current entry is a file that an earlier walk of this counting period reported;
+    // records it for this walk otherwise.
+    bool ReportedByEarlierWalk();
+
     Walk WalkDirectory(SubdirectoryList* subdirectories);
     Walk EnumerateSpec(std::unordered_set<std::string>* namesSeen, SubdirectoryList* subdirectories);
     Walk WalkSubdirectories(SubdirectoryList& listed);
@@ -118,4 +128,17 @@ private:
     void ReportEntry(std::uint32_t attributes);
     void HandMessage();
     void ReportUnreadable(int error);
+
+    // The files reported since `count` was last set to 0, each with the number of the walk that
+    // reported it: an open-addressed table in one block (a slot with file number 0 is free), so
+    // that its memory grows by doubling, not by an allocation per file.
+    struct Reported {
+        std::uint64_t volume = 0, fileId = 0;
+        unsigned walk = 0;
+    };
+    std::vector<Reported> reported;
+    std::size_t reportedCount = 0;
+    // The slot of a file in `reported`: its own, or the free one where it goes.
+    Reported* Slot(std::uint64_t volume, std::uint64_t fileId);
+    unsigned walkNumber = 0;
 };

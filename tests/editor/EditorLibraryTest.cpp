@@ -1,6 +1,7 @@
 // The editor library as the host sees it: its five entry points and their order, the window's
 // life, the settings it keeps between loads, and copies of the shared code that are its own.
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QFontDialog>
 #include <QComboBox>
@@ -10,10 +11,14 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -155,18 +160,74 @@ TEST_F(EditorLibraryTest, PrintingGoesToTheChosenPrinterAndAboutNamesTheEditor)
     Pump(0);
     EXPECT_EQ(ReadFileBytes(pdf).substr(0, 5), "%PDF-");
 
-    QString caption, product, version;
+    QString caption, product, version, focused;
+    int result = -1;
     answerer.OnDialog([&](QDialog* dialog) {
         caption = dialog->windowTitle();
         product = dialog->findChild<QLabel*>("lblProductName")->text();
         version = dialog->findChild<QLabel*>("lblVersion")->text();
-        dialog->accept();
+        // Enter presses OK: the box opens with OK in the focus, not the web link.
+        QWidget* focus = dialog->focusWidget();
+        focused = focus ? focus->objectName() : QString();
+        QTest::keyClick(focus ? focus : dialog, Qt::Key_Return);
+        result = dialog->result();
+        if (dialog->isVisible())
+            dialog->reject();
     });
     EditorAction("HelpAbout")->trigger();
     Pump(0);
     EXPECT_EQ(caption, "About this editor");
     EXPECT_EQ(product, "Sifton Built-in Editor");
     EXPECT_TRUE(version.startsWith("Version ")) << version.toStdString();
+    EXPECT_EQ(focused, "btnOK");
+    EXPECT_EQ(result, QDialog::Accepted);
+}
+
+TEST_F(EditorLibraryTest, UndoTakesBackTheLastChangeAndASecondUndoPutsItBackHoweverItIsChosen)
+{
+    ASSERT_TRUE(library->Init());
+    const std::string path = dir.Write("doc.txt", "middle\r\n");
+    library->Ed_FindString(path.c_str(), "", 1, 0, 0, 0, 0);
+    Pump(0);
+    QMainWindow* window = EditorWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QPlainTextEdit* text = EditorText();
+    text->setFocus();
+    auto* toolBar = EditorChild<QToolBar>("ToolBar");
+    ASSERT_NE(toolBar, nullptr);
+
+    const struct {
+        const char* way;
+        std::function<void()> undo;
+    } ways[] = {
+        {"menu action", [] { EditorAction("EditUndo")->trigger(); }},
+        {"Ctrl+Z", [text] { QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier); }},
+        {"tool bar button",
+         [toolBar] { QTest::mouseClick(toolBar->widgetForAction(EditorAction("EditUndo")), Qt::LeftButton); }},
+    };
+    for (const auto& way : ways) {
+        // Two separate changes: one at the start, one at the end.
+        text->setPlainText("middle");
+        QTextCursor cursor(text->document());
+        cursor.insertText("start ");
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(" end");
+        ASSERT_EQ(text->toPlainText(), "start middle end");
+        way.undo();
+        EXPECT_EQ(text->toPlainText(), "start middle") << way.way;
+        way.undo();
+        EXPECT_EQ(text->toPlainText(), "start middle end") << way.way << ": a second undo puts it back";
+        way.undo();
+        EXPECT_EQ(text->toPlainText(), "start middle") << way.way;
+        // The redo keys take back that undo, and do nothing more.
+        QTest::keyClick(text, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(text->toPlainText(), "start middle end") << way.way;
+        QTest::keyClick(text, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(text->toPlainText(), "start middle end") << way.way;
+    }
+    EXPECT_EQ(EditorAction("EditUndo")->statusTip(), "Undo last action - click again to Redo");
 }
 
 // A host in the middle of a search run: at a dispatch point the editor opens a file and its

@@ -192,6 +192,46 @@ TEST(Sfgrep, AFileOrFolderThatCouldNotBeReadMakesTheExitStatus2EvenWithMatches)
     }
 }
 
+TEST(Sfgrep, FilesComeInNameOrderAndEachIsSearchedOnceHoweverManyStartPathsReachIt)
+{
+    TempDir dir;
+    for (const char* name : {"src/b.txt", "src/A.txt", "src/_c.txt", "src/sub/x.txt", "src/Sub2/y.txt"})
+        dir.Write(name, "hit\n");
+    const struct {
+        std::string paths;
+        const char* options;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"src", "", {"src/A.txt", "src/b.txt", "src/_c.txt"}},
+        {"src", "C", {"src/A.txt", "src/b.txt", "src/_c.txt", "src/sub/x.txt", "src/Sub2/y.txt"}},
+        {"src;src/b.txt;src/", "", {"src/A.txt", "src/b.txt", "src/_c.txt"}},
+        {"src/sub;src", "C", {"src/sub/x.txt", "src/A.txt", "src/b.txt", "src/_c.txt", "src/Sub2/y.txt"}},
+    };
+    for (const auto& c : cases) {
+        Args arguments = {"-S", "hit", "-F", "*.txt", "-P", c.paths};
+        if (*c.options)
+            arguments.insert(arguments.end(), {"-O", c.options});
+        ProgramRun run = Sfgrep(dir, arguments);
+        // The location lines in the order listed, then the summary.
+        std::vector<std::string> files;
+        std::string summary;
+        std::size_t start = 0;
+        for (std::size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = run.out.substr(start, end - start);
+            if (line.rfind(dir.Path(), 0) == 0)
+                files.push_back(line.substr(dir.Path().size() + 1, line.find(" (") - dir.Path().size() - 1));
+            else if (line.rfind("----", 0) == 0)
+                summary = line;
+        }
+        const int n = static_cast<int>(c.files.size());
+        EXPECT_EQ(files, c.files) << c.paths << " " << c.options;
+        EXPECT_EQ(summary, "----" + std::to_string(n) + " match(es) found in " + std::to_string(n) + " file(s). " +
+                               std::to_string(n) + " file(s) searched----")
+            << c.paths;
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 TEST(Sfgrep, NamesWithBlanksQuotesAndSemicolonsInsideAFolder)
 {
     TempDir dir;

@@ -1,11 +1,14 @@
 // Start-up of the main window: settings that survive a restart, the command line, the search
 // text handed over by Lemmy (file and socket), and the stale editor library.
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "main/LemmyHandOver.h"
 #include "outlist/OutputListView.h"
@@ -16,6 +19,40 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// The letter after '&' in `text`, lower case; 0 when there is none.
+QChar Mnemonic(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+TEST_F(MainFormTest, EveryAltKeyOfTheWindowReachesOneControlOrMenu)
+{
+    TMainFrm& form = Open();
+    std::map<QChar, QStringList> owners;
+    auto note = [&](const QString& text) {
+        if (QChar letter = Mnemonic(text); !letter.isNull())
+            owners[letter] << text;
+    };
+    for (QAction* menu : form.menuBar()->actions())
+        note(menu->text());
+    for (QAbstractButton* button : form.centralWidget()->findChildren<QAbstractButton*>())
+        note(button->text());
+    for (QLabel* label : form.centralWidget()->findChildren<QLabel*>())
+        if (label->buddy())
+            note(label->text());
+    EXPECT_TRUE(owners.count('o') && owners.count('n')) << "the Options menu and Ascii files only";
+    for (const auto& [letter, texts] : owners)
+        EXPECT_EQ(texts.size(), 1) << "Alt+" << QString(letter).toStdString() << ": "
+                                   << texts.join(", ").toStdString();
+}
 
 TEST_F(MainFormTest, OptionsAndHistoriesSurviveARestart)
 {

@@ -178,6 +178,22 @@ TEST_F(EntryPainterTest, ReplacementTextStandsOnABandItReadsWellOn)
     EXPECT_EQ(selected.image.pixelColor(TextLeft() + 1, 0), style.selectedBackground);
 }
 
+TEST_F(EntryPainterTest, ALineBreakAReplacementPutInIsShownAsAMarkInTheReplacementColour)
+{
+    // "A.B" with "." replaced by a line break: the file holds A, a line break, B.
+    const QFontMetrics span(style.highlightFont);
+    const int mark = TextLeft() + Advance("A");
+    PaintedRow replaced("\x03" "A\x03\n\x04" "B"s, &data, false, style);
+    ExpectColourIn(replaced.Columns(style.replColour), {{mark, mark + span.horizontalAdvance(kLineBreakMark)}});
+    // "B" stands after the mark, not where the mark is.
+    const int width = EntryWidth("\x03" "A\x03\n\x04" "B"s, &data, style);
+    EXPECT_EQ(width, EntryWidth("\x03" "A\x03\u21B5\x04" "B"s, &data, style));
+    EXPECT_GT(width, EntryWidth("\x03" "AB"s, &data, style));
+    // CR LF shows as one mark, the same row.
+    PaintedRow crLf("\x03" "A\x03\r\n\x04" "B"s, &data, false, style);
+    EXPECT_EQ(crLf.image, replaced.image);
+}
+
 TEST(EntryBytes, DecodeAsUtf8WhereValidElseCodePage1252)
 {
     EXPECT_EQ(DecodeEntryBytes("plain"), QStringLiteral("plain"));

@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,46 @@ TEST_F(OutputPrint, EntriesFillTheBandsOfEachPageUnderTheHeadings)
         EXPECT_EQ(lines.front(), std::to_string(first) + " line " + std::to_string(first) + " has a hit") << page;
         EXPECT_EQ(lines.back(), "Page " + std::to_string(page));
     }
+}
+
+TEST_F(OutputPrint, LongLinesWrapIntoTheBandsBelowWithNothingCutOff)
+{
+    // A numbered line and a location line, each several page widths long, between short ones.
+    std::string words, path = "/src";
+    for (int i = 1; i <= 90; ++i) {
+        char word[16];
+        std::snprintf(word, sizeof word, "w%02d", i);
+        words += (i == 1 ? "" : " ") + std::string(i == 45 ? "\x03" : "") + word + (i == 45 ? "\x04" : "");
+        path += "/dir" + std::to_string(i);
+    }
+    VectorEntries entries{
+        {"\x02" "short before", TSFListData{6, 0, 8}},
+        {"\x02" + words, TSFListData{7, 0, 8}},
+        {"\x06" + path, std::nullopt},
+        {"\x02" "short after", TSFListData{8, 0, 8}},
+    };
+    ASSERT_EQ(PrintOutputPages(printer, entries, style, job), 1);
+    std::vector<std::string> lines = PageLines(pdf, 1);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "6 short before");
+    EXPECT_EQ(lines.back(), "Page 1");
+    EXPECT_EQ(lines[lines.size() - 2], "8 short after");
+
+    // The numbered line: its number once, then every word in order, whole, over several bands.
+    std::size_t at = 3;
+    std::string joined;
+    int bands = 0;
+    for (; at < lines.size() && lines[at].rfind("/src", 0) != 0; ++at, ++bands)
+        joined += (joined.empty() ? "" : " ") + lines[at];
+    EXPECT_GE(bands, 3);
+    EXPECT_EQ(joined, "7 " + std::string(words).erase(words.find('\x03'), 1).erase(words.find('\x04') - 1, 1));
+    // The location line: the whole path over several bands, each one cut at the page's edge.
+    std::string location;
+    int locationBands = 0;
+    for (; at + 2 < lines.size(); ++at, ++locationBands)
+        location += lines[at];
+    EXPECT_GE(locationBands, 2);
+    EXPECT_EQ(location, path);
 }
 
 TEST_F(OutputPrint, PrintoutHasItsOwnColoursAndBlackForWhiteText)

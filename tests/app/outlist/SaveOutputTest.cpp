@@ -62,7 +62,7 @@ std::vector<std::string> Lines(const std::string& bytes)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    for (std::size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(bytes.substr(start, end - start));
     return lines;
 }

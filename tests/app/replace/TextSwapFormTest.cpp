@@ -36,6 +36,7 @@ struct Question {
     std::string location;
     std::string source;
     std::string swapped;
+    std::string swappedShown;  // as UTF-8, marks included
     int sourceStart, sourceLength, swapStart, swapLength;
     bool mainTakesInput;
     bool startEnabled;
@@ -90,7 +91,8 @@ protected:
                 return;
             asked.push_back({form.lblLocation->text().toStdString(),
                              form.edSrcLine->text().toLatin1().toStdString(),
-                             form.edSwapLine->text().toLatin1().toStdString(), form.edSrcLine->selectionStart(),
+                             form.edSwapLine->text().toLatin1().toStdString(),
+                             form.edSwapLine->text().toStdString(), form.edSrcLine->selectionStart(),
                              static_cast<int>(form.edSrcLine->selectedText().size()),
                              form.edSwapLine->selectionStart(),
                              static_cast<int>(form.edSwapLine->selectedText().size()),
@@ -201,6 +203,22 @@ TEST_F(TextSwapFormTest, AQuestionShowsTheLineWithTheMatchSelectedAndHoldsTheMai
     EXPECT_STREQ(window->CurrentSeek()->GetSearchString(), "dogs");
     std::vector<std::string> entries = Entries();
     EXPECT_EQ(entries.back(), "----2 match(es) found in 1 file(s), and 1 substitutions made. 1 file(s) searched----");
+}
+
+TEST_F(TextSwapFormTest, ALineBreakInTheReplacementIsShownAsAMarkInTheQuestion)
+{
+    const std::string file = dir.Write("d1/a.txt", "cat, cat\n");
+    TfrmTextSwap& form = OpenSwapWindow("cat", dir / "d1");
+    Prepare(form, "A\\nB", true, false);
+    form.chkNewlines->setChecked(true);
+    std::vector<Question> asked =
+        RunAnswering(form, {{Click(&TfrmTextSwap::btnReplace)}, {Click(&TfrmTextSwap::btnReplace)}});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].swappedShown, "A\u21B5B, cat");
+    EXPECT_EQ(std::make_pair(asked[0].swapStart, asked[0].swapLength), std::make_pair(0, 3));
+    EXPECT_EQ(asked[1].swappedShown, "A\u21B5B, A\u21B5B");
+    EXPECT_EQ(std::make_pair(asked[1].swapStart, asked[1].swapLength), std::make_pair(5, 3));
+    EXPECT_EQ(ReadFileBytes(file), "A\nB, A\nB\n");
 }
 
 TEST_F(TextSwapFormTest, OptionsAndReplacementHistorySurviveARestart)

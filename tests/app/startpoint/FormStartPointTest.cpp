@@ -214,14 +214,47 @@ TEST_F(FormStartPointTest, AppendRefusesAListLongerThanTheLimitAndShowsTheWindow
     EXPECT_EQ(StartList(), longList.chopped(1) + ";" + chosen);
 }
 
-TEST_F(FormStartPointTest, OkWithoutAChoiceAsksForOneAndStaysOpen)
+TEST_F(FormStartPointTest, OkWithoutAClickTakesWhatIsHighlightedAndAsksOnlyWhenNothingIs)
 {
-    TFormStartPoint form(nullptr, {}, src);
-    form.show();
-    QTest::mouseClick(form.btnOK, Qt::LeftButton);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Please select a file or directory"});
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.result(), 0);
+    const struct {
+        const char* name;
+        std::function<void(TFormStartPoint&)> before;  // what the user did instead of clicking
+        std::string selection;                         // empty: the dialog asks and stays open
+        bool directory;
+    } cases[] = {
+        {"the folder it opened at", [](TFormStartPoint&) {}, src.toStdString(), true},
+        {"files chosen with the keyboard",
+         [](TFormStartPoint& form) {
+             form.FileListBox->setFocus();
+             form.FileListBox->setCurrentRow(1);
+             QTest::keyClick(form.FileListBox, Qt::Key_Down, Qt::ShiftModifier);
+         },
+         (src + "/b.c;" + src + "/c.c").toStdString(), false},
+        {"nothing highlighted",
+         [](TFormStartPoint& form) {
+             form.DirectoryListBox->setCurrentItem(nullptr);
+             form.FileListBox->clearSelection();
+         },
+         "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        TFormStartPoint form(nullptr, {"*.c"}, src);
+        form.show();
+        c.before(form);
+        QTest::mouseClick(form.btnOK, Qt::LeftButton);
+        if (c.selection.empty()) {
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Please select a file or directory"});
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.result(), 0);
+            continue;
+        }
+        EXPECT_TRUE(boxes.Texts().empty());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_EQ(form.GetSelection(), c.selection);
+        EXPECT_EQ(form.DirectoryChosen(), c.directory);
+    }
 }
 
 TEST_F(FormStartPointTest, TooManyFilesForTheSelectionTakeThoseThatFit)

@@ -81,32 +81,32 @@ TEST(OutputHeaderTest, TitleAndOptionsLine)
         EXPECT_EQ(OptionsLine(c.options), c.line) << c.options;
 }
 
-TEST(OutputSaveTest, TextIsWrittenByteForByteWithDosLineEnds)
+TEST(OutputSaveTest, TextIsWrittenByteForByteWithLineFeedLineEnds)
 {
-    const std::string head = std::string(kTitle) + "\r\n" + kOptions + "\r\n" + std::string(44, '-') + "\r\n\r\n";
+    const std::string head = std::string(kTitle) + "\n" + kOptions + "\n" + std::string(44, '-') + "\n\n";
     struct Case {
         bool showLineNos;
         std::string entries;
     };
     const Case cases[] = {
-        {true, "/src/notes.txt (ascii, Unix)\r\n"
-               "17\tint a;\tint b;\r\n"
-               "17\tlong a;\tint b;\r\n"
-               "120\tgr\xFC\xDF  int\r\n"
-               "int without data\r\n"
-               "/src/only.txt\r\n"
-               "*** Could not open input file \"/src/x\" ***\r\n"
-               "\r\n"
-               "----4 match(es) found in 2 file(s). 3 file(s) searched----\r\n"},
-        {false, "/src/notes.txt (ascii, Unix)\r\n"
-                "int a;\tint b;\r\n"
-                "long a;\tint b;\r\n"
-                "gr\xFC\xDF  int\r\n"
-                "int without data\r\n"
-                "/src/only.txt\r\n"
-                "*** Could not open input file \"/src/x\" ***\r\n"
-                "\r\n"
-                "----4 match(es) found in 2 file(s). 3 file(s) searched----\r\n"},
+        {true, "/src/notes.txt (ascii, Unix)\n"
+               "17\tint a;\tint b;\n"
+               "17\tlong a;\tint b;\n"
+               "120\tgr\xFC\xDF  int\n"
+               "int without data\n"
+               "/src/only.txt\n"
+               "*** Could not open input file \"/src/x\" ***\n"
+               "\n"
+               "----4 match(es) found in 2 file(s). 3 file(s) searched----\n"},
+        {false, "/src/notes.txt (ascii, Unix)\n"
+                "int a;\tint b;\n"
+                "long a;\tint b;\n"
+                "gr\xFC\xDF  int\n"
+                "int without data\n"
+                "/src/only.txt\n"
+                "*** Could not open input file \"/src/x\" ***\n"
+                "\n"
+                "----4 match(es) found in 2 file(s). 3 file(s) searched----\n"},
     };
     TempDir dir;
     MessageRecorder boxes;

@@ -141,18 +141,85 @@ TEST_F(FinderTest, ReportsTheStartDirectorySpecAfterSpecThenEachSubdirectoryDept
     EXPECT_EQ(std::set<std::string>(paths.begin(), paths.begin() + 2),
               (std::set<std::string>{root + "/r1.txt", root + "/r3.txt"}));
     EXPECT_EQ(paths[2], root + "/r2.log");
-    // Then the sub-directories in the file system's order, each whole before the next.
-    std::vector<std::string> a = {root + "/a/a1.txt", root + "/a/aa/aa1.log", root + "/a/aa/aaa/x.txt"};
+    // Then the sub-directories in name order, each whole before the next.
     std::vector<std::string> rest(paths.begin() + 3, paths.end());
-    std::vector<std::string> aFirst = a, bFirst = {root + "/b/b1.txt"};
-    aFirst.push_back(root + "/b/b1.txt");
-    bFirst.insert(bFirst.end(), a.begin(), a.end());
-    EXPECT_TRUE(rest == aFirst || rest == bFirst) << ::testing::PrintToString(rest);
+    EXPECT_EQ(rest, (std::vector<std::string>{root + "/a/a1.txt", root + "/a/aa/aa1.log", root + "/a/aa/aaa/x.txt",
+                                              root + "/b/b1.txt"}));
     EXPECT_TRUE(collector.Messages().empty());
 
-    // The start path is what it was, so the next walk covers the same tree; counts add up.
+    // The start path is what it was, so the next walk covers the same tree: in the same counting
+    // period it has nothing new to report, after the owner's reset it reports everything again.
     EXPECT_EQ(finder.startPath, root + "/");
-    EXPECT_EQ(finder.Find(), 14);
+    EXPECT_EQ(finder.Find(), 7);
+    EXPECT_EQ(collector.Found().size(), 7u);
+    finder.count = 0;
+    EXPECT_EQ(finder.Find(), 7);
+    EXPECT_EQ(collector.Found().size(), 14u);
+}
+
+TEST_F(FinderTest, EachFolderIsWalkedInNameOrderWithoutRegardToCase)
+{
+    std::string root = Real(temp.Path());
+    // Created in an order no listing would hand out by itself.
+    const std::vector<std::string> sorted = {"a.txt",  "B.txt",     "b_2.txt",       "c.TXT", "D",
+                                             "ee.txt", "ee_.txt",   "\xC3\xA9t\xC3\xA9.txt", "\xC3\x89z.txt"};
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        temp.Write("d/" + sorted[(i * 5 + 3) % sorted.size()], "x");
+    temp.Write("Zsub/1.txt", "x");
+    temp.Write("asub/1.txt", "x");
+    temp.Write("_sub/1.txt", "x");
+    temp.Write("0.txt", "x");
+
+    EXPECT_EQ(Walk(root + "/d", "*", 0), int(sorted.size()));
+    std::vector<std::string> expected;
+    for (const std::string& name : sorted)
+        expected.push_back(root + "/d/" + name);
+    EXPECT_EQ(collector.Found(), expected);
+
+    // Sub-folders come in the same order: letters before '_', case ignored.
+    Walk(root, "1.txt;0.txt", Recurse);
+    EXPECT_EQ(collector.Found(), (std::vector<std::string>{root + "/0.txt", root + "/asub/1.txt",
+                                                           root + "/Zsub/1.txt", root + "/_sub/1.txt"}));
+}
+
+TEST_F(FinderTest, AFileReachedByAnEarlierStartPathOfTheRunIsNotReportedAgain)
+{
+    std::string root = Real(temp.Path());
+    temp.Write("src/a.c", "x");
+    temp.Write("src/sub/b.c", "x");
+    temp.Write("other/c.c", "x");
+    fs::create_symlink(root + "/src/a.c", root + "/other/link.c");
+    fs::create_hard_link(root + "/src/sub/b.c", root + "/other/hard.c");
+
+    // As the search run walks its start list: one reset of count, one Find per start path.
+    const struct {
+        std::vector<std::string> starts;
+        unsigned options;
+        std::vector<std::string> found;
+    } cases[] = {
+        {{"src", "src/a.c"}, 0, {"src/a.c"}},
+        {{"src/a.c", "src"}, 0, {"src/a.c"}},
+        {{"src", "src/"}, Recurse, {"src/a.c", "src/sub/b.c"}},
+        {{"src/sub", "src"}, Recurse, {"src/sub/b.c", "src/a.c"}},
+        {{"src", "other"}, Recurse, {"src/a.c", "src/sub/b.c", "other/c.c"}},
+        // Within one walk a link is a name of its own, as before.
+        {{"other", "src"}, Recurse, {"other/c.c", "other/hard.c", "other/link.c"}},
+    };
+    for (const auto& c : cases) {
+        collector.reports.clear();
+        finder.count = 0;
+        finder.options = c.options;
+        finder.SetFileSpecs("*.c", true);
+        for (const std::string& start : c.starts) {
+            ASSERT_NE(finder.SetStartPath((root + "/" + start).c_str()), nullptr);
+            finder.Find();
+        }
+        std::vector<std::string> expected;
+        for (const std::string& path : c.found)
+            expected.push_back(root + "/" + path);
+        EXPECT_EQ(collector.Found(), expected) << ::testing::PrintToString(c.starts);
+        EXPECT_EQ(finder.count, int(expected.size())) << ::testing::PrintToString(c.starts);
+    }
 }
 
 TEST_F(FinderTest, DotDirectoriesAreNeverEnteredAndHiddenFilesNeedIncludeHidden)
@@ -321,7 +388,8 @@ TEST_F(FinderTest, AFileAsStartPathReportsExactlyThatFileAndNeverDescends)
 
     // Options handed to Find do not undo what the start path decided.
     collector.reports.clear();
-    EXPECT_EQ(finder.Find(nullptr, nullptr, nullptr, nullptr, Recurse), 2);
+    finder.count = 0;
+    EXPECT_EQ(finder.Find(nullptr, nullptr, nullptr, nullptr, Recurse), 1);
     EXPECT_EQ(collector.Found(), std::vector<std::string>{root + "/sub/x.txt"});
 
     EXPECT_EQ(Walk(root + "/.profile", "*", 0), 0);  // hidden, and hidden files were not asked for
@@ -414,6 +482,7 @@ TEST_F(FinderTest, ExtraAndTheCallbackCanBeReplacedByFind)
     EXPECT_EQ(finder.Find(nullptr, "*.txt", MemberFindCallback<&Collector::OnFileFound>, &other, 0, 42), 1);
     EXPECT_EQ(other.lastExtra, 42);
     EXPECT_TRUE(collector.reports.empty());
+    temp.Write("b.txt", "x");
     EXPECT_EQ(finder.Find(), 2);  // same callback, same extra, count goes on
     EXPECT_EQ(other.reports.size(), 2u);
     EXPECT_EQ(other.lastExtra, 42);
