@@ -13,6 +13,7 @@ packages=(
   fp-utils libchm-dev
   desktop-file-utils appstream dpkg-dev file
   poppler-utils unrtf
+  acl
 )
 
 missing=()

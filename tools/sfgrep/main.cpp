@@ -2,7 +2,8 @@
 // command line: -S search text, -P start directories or files, -F file specs, -O option letters.
 // Entries of the output list go to standard output; messages go to standard error.
 // -R TEXT replaces the search text by TEXT in the files (-N: "\n" in TEXT is a line break, -B:
-// keep backups); -K and -U commit or undo the backups of such a run under the start paths.
+// keep backups); -K and -U commit or undo the recorded backups of such runs under the start
+// paths, saying how many, with status 0 when something was done, 1 when nothing, 2 on an error.
 // Exit status: 0 when something was found (replaced), 1 when nothing was, 2 when a file or folder could
 // not be read or searched, standard output could not be written, or a message about the command
 // line, the search text, the file specs or the regular expression stopped the run. --help (or -?)
@@ -138,16 +139,22 @@ int main(int argc, char** argv)
     const std::string startDirs = arguments.request.startDirs.empty() ? "." : arguments.request.startDirs;
     if (replace.commit || replace.undo) {
         ConsoleSwap swap(run, "", 0);
-        swap.SettleBackups(startDirs.c_str(), replace.commit, recurse);
-        std::printf("***** CHANGES %s! *****\n", replace.commit ? "COMMITTED" : "ROLLED BACK");
-        return sink.Finish() && messagesShown == 0 ? 0 : 2;
+        const SettleResult settled = swap.SettleBackups(startDirs.c_str(), replace.commit, recurse);
+        std::printf(replace.commit ? "%d backup(s) deleted\n" : "%d file(s) restored\n", settled.settled);
+        if (settled.settled > 0)
+            std::printf("***** CHANGES %s! *****\n", replace.commit ? "COMMITTED" : "ROLLED BACK");
+        if (!sink.Finish() || settled.failed > 0 || messagesShown > 0)
+            return 2;
+        return settled.settled > 0 ? 0 : 1;
     }
     if (replace.replace) {
         std::uint32_t swapOptions = ListSwaps | (replace.newlines ? unsigned{NewlinesInOutput} : 0u) |
                                     (replace.keepBackups ? unsigned{AllowRollback} : 0u);
         ConsoleSwap swap(run, "", swapOptions);
-        // As in the window: backups left by an earlier run are settled (kept changes) first.
-        swap.SettleBackups(startDirs.c_str(), true, recurse);
+        // As in the window: backups left by an earlier finished run are settled (kept changes)
+        // first; an earlier run that did not finish stops this one before it touches anything.
+        if (!swap.BeginReplacement(startDirs.c_str(), recurse))
+            return 2;
         swap.totalSwaps = 0;
         swap.options = swapOptions;
         swap.SetSwapText(replace.replacement.c_str());
