@@ -13,6 +13,7 @@
 #include "common/ErrorReport.h"
 #include "walk/FileFind.h"
 #include "platform/FileRewrite.h"
+#include "platform/FullPath.h"
 #include "common/MiddleEllipsis.h"
 
 namespace {
@@ -168,11 +169,19 @@ SettleResult TTextSwap::SettleBackups(const char* startPaths, bool commit, bool 
     CommitPending();  // a backup still to be made is settled too
     SettleResult result;
     std::vector<std::string> missing;
-    const std::vector<std::string> folders = AbsoluteFolders(BackupDirectories(startPaths, &missing));
+    std::vector<std::string> starts = BackupDirectories(startPaths, &missing);
     for (const std::string& entry : missing) {
+        // A file that went since the run still names its folder; a folder that is not there is an error.
+        struct stat folder;
+        if (entry.find_first_of("/\\") != std::string::npos && stat(FolderOf(entry).c_str(), &folder) == 0 &&
+            S_ISDIR(folder.st_mode)) {
+            starts.push_back(FolderOf(entry));
+            continue;
+        }
         ReportError("The start folder \"%s\" was not found", MiddleEllipsis(entry, 300).c_str());
         ++result.failed;
     }
+    const std::vector<std::string> folders = AbsoluteFolders(starts);
     for (RunRecordFile& record : ReadRunRecords()) {
         if (!RecordConcerns(record, folders, recurse))
             continue;

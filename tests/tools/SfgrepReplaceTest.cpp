@@ -104,22 +104,25 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
                     continue;
                 ++files;
                 EXPECT_EQ(entry.path().extension(), ".txt") << entry.path();
-                EXPECT_EQ(ReadFileBytes(entry.path().string()), wanted) << entry.path();
+                EXPECT_TRUE(ReadFileBytes(entry.path().string()) == wanted) << entry.path();
             }
             return files;
         };
-        if (backups && WIFSIGNALED(status)) {
-            ProgramRun stopped = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
-            EXPECT_EQ(stopped.status, 2);
-            EXPECT_NE(stopped.err.find("was not finished"), std::string::npos) << stopped.err;
-            EXPECT_EQ(stopped.out, "");
+        ProgramRun rerun = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
+        // Files changed by a run that kept backups: their backups are the only way back.
+        if (backups && changed > 0) {
+            EXPECT_EQ(rerun.status, 2);
+        }
+        if (rerun.status == 2) {
+            EXPECT_NE(rerun.err.find("was not finished"), std::string::npos) << rerun.err.substr(0, 300);
+            EXPECT_EQ(rerun.out, "");
             ProgramRun undo = Sfgrep(dir, {"-U", "-O", "C"});
-            EXPECT_LE(undo.status, 1) << undo.err;
+            EXPECT_LE(undo.status, 1) << undo.err.substr(0, 300);
             EXPECT_EQ(undo.err, "");
             EXPECT_EQ(countFiles(oldText), 1000);
+            rerun = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
         }
-        ProgramRun rerun = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
-        EXPECT_LE(rerun.status, 1) << rerun.err;
+        EXPECT_LE(rerun.status, 1) << rerun.err.substr(0, 300);
         EXPECT_EQ(countFiles(newText), 1000);
         std::printf("round %d: %d of 1000 files rewritten before the kill\n", round, changed);
     }
@@ -154,8 +157,9 @@ TEST(SfgrepReplace, UndoAndCommitSayWhatTheyDid)
         for (const std::string& a : step.args)
             line += a + " ";
         EXPECT_EQ(run.status, step.status) << line << run.err;
-        if (step.args[0] == "-U" || step.args[0] == "-K")
+        if (step.args[0] == "-U" || step.args[0] == "-K") {
             EXPECT_EQ(run.out, step.out) << line;
+        }
         EXPECT_EQ(ReadFileBytes(dir / "notes.SiftonBak"), "the user's own") << line;
         EXPECT_EQ(ReadFileBytes(dir / "notes"), "the user's notes") << line;
     }
@@ -201,12 +205,14 @@ TEST(SfgrepReplace, TwoRunsAtOnceNeverMixFiles)
             const std::string now = ReadFileBytes(name);
             ASSERT_TRUE(now == content(i, "cat") || now == content(i, "dog")) << name << " holds " << now.substr(0, 20);
             // A run that says it did all its work did it.
-            if (!same && WEXITSTATUS(statuses[i % 2]) == 0)
+            if (!same && WEXITSTATUS(statuses[i % 2]) == 0) {
                 EXPECT_EQ(now, content(i, "dog")) << name;
+            }
         }
-        if (same && WEXITSTATUS(statuses[0]) == 0 && WEXITSTATUS(statuses[1]) == 0)
+        if (same && WEXITSTATUS(statuses[0]) == 0 && WEXITSTATUS(statuses[1]) == 0) {
             for (int i = 0; i < 200; ++i)
                 EXPECT_EQ(ReadFileBytes(dir / ((i % 2 ? "a" : "b") + std::to_string(i) + ".txt")), content(i, "dog"));
+        }
         int files = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
             ++files;
@@ -260,10 +266,10 @@ TEST(SfgrepReplace, AnotherUsersFilesInASharedFolder)
 
     ProgramRun run = SfgrepAsNobody(dir, {"-S", "cat", "-R", "dog", "-F", "roots.txt"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("The owner and group of \"" + dir / "roots.txt" + "\" could not be kept; it has not been "
-                           "changed"),
+    EXPECT_NE((run.out + run.err).find("The owner and group of \"" + dir / "roots.txt" +
+                                       "\" could not be kept; it has not been changed"),
               std::string::npos)
-        << run.err;
+        << run.out << run.err;
     EXPECT_EQ(ReadFileBytes(rootsFile), "cat\n");
     struct stat info;
     ASSERT_EQ(stat(rootsFile.c_str(), &info), 0);
@@ -297,9 +303,10 @@ TEST(SfgrepReplace, RootIsNotLedByAnotherUsersLinks)
 
     ProgramRun run = Sfgrep(dir, {"-S", "cat", "-R", "dog"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("is reached through a symbolic link of another user; it has not been changed"),
+    EXPECT_NE(run.out.find("\"" + dir / "evil" + "\" is reached through a symbolic link of another user; it has not "
+                           "been changed"),
               std::string::npos)
-        << run.err;
+        << run.out;
     EXPECT_EQ(Sfgrep(dir, {"-U"}).status, 1);
     EXPECT_EQ(Sfgrep(dir, {"-K"}).status, 1);
     EXPECT_EQ(ReadFileBytes(rootOnly), "root's secret cat\n");

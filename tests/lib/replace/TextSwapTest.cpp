@@ -480,11 +480,12 @@ TEST_F(TextSwapTest, SettlingCommitsOrRestoresTheBackupsUnderTheStartPaths)
     };
     runWithBackups();
     dir.Write("notes.SiftonBak", "the user's own");
-    const SettleResult restored = swap.SettleBackups((dir.Path() + " ; " + dir / "nowhere").c_str(), false, false);
+    const SettleResult restored =
+        swap.SettleBackups((dir.Path() + " ; " + dir / "nowhere/a.txt").c_str(), false, false);
     EXPECT_EQ(restored.settled, 3);
     EXPECT_EQ(restored.failed, 1);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "The start folder \"" + dir / "nowhere" + "\" was not found");
+    EXPECT_EQ(boxes.Texts()[0], "The start folder \"" + dir / "nowhere/a.txt" + "\" was not found");
     boxes.Clear();
     fs::remove(dir / "notes.SiftonBak");
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "cat\n");
@@ -514,7 +515,7 @@ TEST_F(TextSwapTest, SettlingCommitsOrRestoresTheBackupsUnderTheStartPaths)
     EXPECT_EQ(ReadFileBytes(dir / "a.txt.SiftonBak"), "not a backup of ours either");
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "dog\n");
     swap.SettleBackups("", true, true);
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Texts()[0] : "");
 }
 
 // A run whose record has no end (killed) stops the next run over its folders before anything
@@ -542,7 +543,7 @@ TEST_F(TextSwapTest, AnUnfinishedRunStopsTheNextUntilItIsSettled)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_NE(boxes.Texts()[0].find("An earlier replacement run in \"" + dir.Path() + "\" was not finished"),
               std::string::npos);
-    EXPECT_EQ(Names(), (Entries{std::string(kTempPrefix) + "k1ll3d", kOldTempName, "a.txt", "a.txt.SiftonBak",
+    EXPECT_EQ(Names(), (Entries{kOldTempName, std::string(kTempPrefix) + "k1ll3d", "a.txt", "a.txt.SiftonBak",
                                 "notes.SiftonBak"}));
 
     EXPECT_EQ(swap.SettleBackups(dir.Path().c_str(), false, false).settled, 1);
