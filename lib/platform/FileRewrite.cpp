@@ -91,6 +91,21 @@ int CopyData(int from, int to)
 
 void SetRewriteFault(RewriteFault fault) { Fault() = std::move(fault); }
 
+namespace {
+
+// Where the link `current` (whose status is `info`) leads; empty when it cannot be read.
+std::string LinkTarget(const std::string& current, const struct stat& info)
+{
+    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+    ssize_t n = readlink(current.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+        return {};
+    link.resize(static_cast<std::size_t>(n));
+    return link.front() == '/' ? link : Beside(current, link);
+}
+
+}  // namespace
+
 std::string ResolveLinks(const std::string& path)
 {
     std::string current = path;
@@ -98,12 +113,9 @@ std::string ResolveLinks(const std::string& path)
         struct stat info;
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return current;
-        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= link.size())
+        current = LinkTarget(current, info);
+        if (current.empty())
             return path;
-        link.resize(static_cast<std::size_t>(n));
-        current = link.front() == '/' ? link : Beside(current, link);
     }
     return path;
 }
@@ -119,12 +131,9 @@ std::string ResolveTrustedLinks(const std::string& path)
         if (hop == kMostLinksFollowed)
             return path;  // the rewrite then fails on the link itself
         owners.push_back(info.st_uid);
-        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= link.size())
+        current = LinkTarget(current, info);
+        if (current.empty())
             return path;
-        link.resize(static_cast<std::size_t>(n));
-        current = link.front() == '/' ? link : Beside(current, link);
     }
     if (owners.empty())
         return current;

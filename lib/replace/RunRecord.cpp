@@ -8,28 +8,18 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileRewrite.h"
+#include "platform/RuntimePlaces.h"
 
 namespace {
 
 constexpr char kHeader[] = "sifton-run 1";
 constexpr char kExtension[] = ".run";
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    if (const passwd* entry = getpwuid(getuid()))
-        return entry->pw_dir;
-    return "/";
-}
 
 // Paths go into a line as one word: bytes up to the blank, '%' and DEL are written %XX.
 std::string Escape(const std::string& text)
@@ -154,9 +144,7 @@ bool ReadRecord(const std::string& path, RunRecordFile& record)
 
 std::string RunRecordFolder()
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string folder = state && state[0] == '/' ? std::string(state) : HomeFolder() + "/.local/state";
-    return folder + "/Marrowby/runs";
+    return StateFolder() + "/Marrowby/runs";
 }
 
 std::vector<RunRecordFile> ReadRunRecords()
