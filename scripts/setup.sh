@@ -15,6 +15,7 @@ packages=(
   debhelper lintian fakeroot xauth libglib2.0-bin xdotool
   poppler-utils unrtf
   xvfb openbox x11-utils
+  acl
 )
 
 missing=()

@@ -79,8 +79,9 @@ void TfrmCommit::btnClick(QObject* sender)
 {
     const bool commit = sender == btnCommit;
     const QByteArray startDirs = mainForm->cboStartDirs->currentText().toLocal8Bit();
+    SettleResult settled;
     if (frmTextSwap && frmTextSwap->textSwap)
-        frmTextSwap->textSwap->SettleBackups(startDirs.constData(), commit, mainForm->chSubDirs->isChecked());
+        settled = frmTextSwap->textSwap->SettleBackups(startDirs.constData(), commit, mainForm->chSubDirs->isChecked());
 
     TOutputListModel& list = *mainForm->listModel;
     if (!commit) {
@@ -90,9 +91,14 @@ void TfrmCommit::btnClick(QObject* sender)
     }
     list.AddEntry(std::string(1, ekNotice), nullptr);
     QApplication::beep();
-    std::string notice(1, ekNotice);
-    notice += std::string("***** CHANGES ") + (commit ? "COMMITTED" : "ROLLED BACK") + "! *****";
-    list.AddEntry(notice, nullptr);
+    std::string count(1, ekNotice);
+    count += std::to_string(settled.settled) + (commit ? " backup(s) deleted" : " file(s) restored");
+    list.AddEntry(count, nullptr);
+    if (settled.settled > 0) {
+        std::string notice(1, ekNotice);
+        notice += std::string("***** CHANGES ") + (commit ? "COMMITTED" : "ROLLED BACK") + "! *****";
+        list.AddEntry(notice, nullptr);
+    }
     list.PublishEntries();
     mainForm->LineList->setCurrentIndex(list.index(list.EntryCount() - 1));
     mainForm->LineList->ScrollToEnd();

@@ -61,6 +61,8 @@ public:
     // Shows a marked line in `edit` with the match whose start marker is at `matchPos` selected.
     void ShowSwapLine(std::string_view line, MatchRange selected, QLineEdit* edit);
     void SetSystemMenu(bool on);
+    // The commit window, for the backups of the run just ended or of an earlier unfinished one.
+    void ShowCommitWindow();
     // The start button's caption while a run goes on ("&Stop Search!") or not ("&Start Search").
     void ShowRunning(bool running);
 

@@ -64,8 +64,16 @@ void TfrmTextSwap::btnStartSwapClick()
         // A replacement run always reads whole files.
         mainForm->chFilenameOnly->setChecked(false);
         const QByteArray startDirs = mainForm->cboStartDirs->currentText().toLocal8Bit();
-        if (!startDirs.isEmpty())
-            textSwap->SettleBackups(startDirs.constData(), true, mainForm->chSubDirs->isChecked());
+        if (!textSwap->BeginReplacement(startDirs.constData(), mainForm->chSubDirs->isChecked())) {
+            // An earlier run here was not finished: its changes are committed or undone first.
+            runStartedHere = false;
+            EnableSwapInputs(true);
+            EnableConfirmArea(false, true);
+            btnCancel->setEnabled(true);
+            ShowCommitWindow();
+            SetSystemMenu(true);
+            return;
+        }
         EnableStartButton(true);
         btnCancel->setEnabled(false);
         runStartedHere = true;
@@ -78,15 +86,20 @@ void TfrmTextSwap::btnStartSwapClick()
     btnCancel->setEnabled(true);
     EnableConfirmArea(false, true);
     if ((options & AllowRollback) && textSwap->totalSwaps > 0) {
-        if (!frmCommit)
-            frmCommit = new TfrmCommit(this, mainForm);
-        frmCommit->show();
+        ShowCommitWindow();
         SetSystemMenu(true);
         return;
     }
     if (!mainForm->ActionSearch->isEnabled())
         mainForm->ActionSearch->setEnabled(true);
     SetSystemMenu(true);
+}
+
+void TfrmTextSwap::ShowCommitWindow()
+{
+    if (!frmCommit)
+        frmCommit = new TfrmCommit(this, mainForm);
+    frmCommit->show();
 }
 
 void TfrmTextSwap::btnConfirmClick(QObject* sender)

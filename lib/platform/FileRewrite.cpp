@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/FileAttributes.h"
 #include "platform/FullPath.h"
 
 namespace {
@@ -37,23 +40,71 @@ bool HardLinksImpossible(int error)
     return error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-// Renames `from` to `to` unless `to` exists.
-int RenameNoReplace(const std::string& from, const std::string& to)
+// Six characters for a unique name.
+std::string UniqueSuffix()
 {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // The file system cannot refuse to replace: look first.
-    struct stat info;
-    if (lstat(to.c_str(), &info) == 0)
-        return EEXIST;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(getpid())};
+    std::string out(6, 'x');
+    for (char& c : out)
+        c = letters[random() % (sizeof letters - 1)];
+    return out;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Copies the rest of `from` into `to` from their current offsets.
+int CopyData(int from, int to)
+{
+    for (bool kernelCopy = true;;) {
+        ssize_t n = kernelCopy ? copy_file_range(from, nullptr, to, nullptr, 1u << 30, 0) : -1;
+        if (kernelCopy && n < 0 && errno != EINTR) {
+            kernelCopy = false;
+            continue;
+        }
+        if (!kernelCopy) {
+            char block[65536];
+            n = read(from, block, sizeof block);
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                ssize_t w = write(to, block + done, static_cast<std::size_t>(n - done));
+                if (w < 0 && errno != EINTR)
+                    return errno;
+                done += w > 0 ? w : 0;
+            }
+        }
+        if (n == 0)
+            return 0;
+        if (n < 0 && errno != EINTR)
+            return errno;
+    }
 }
 
 }  // namespace
 
 void SetRewriteFault(RewriteFault fault) { Fault() = std::move(fault); }
+
+namespace {
+
+// Where the link `current` (whose status is `info`) leads; empty when it cannot be read.
+std::string LinkTarget(const std::string& current, const struct stat& info)
+{
+    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+    ssize_t n = readlink(current.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+        return {};
+    link.resize(static_cast<std::size_t>(n));
+    return link.front() == '/' ? link : Beside(current, link);
+}
+
+}  // namespace
 
 std::string ResolveLinks(const std::string& path)
 {
@@ -62,14 +113,97 @@ std::string ResolveLinks(const std::string& path)
         struct stat info;
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return current;
-        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= link.size())
+        current = LinkTarget(current, info);
+        if (current.empty())
             return path;
-        link.resize(static_cast<std::size_t>(n));
-        current = link.front() == '/' ? link : Beside(current, link);
     }
     return path;
+}
+
+std::string ResolveTrustedLinks(const std::string& path)
+{
+    std::string current = path;
+    std::vector<uid_t> owners;
+    for (int hop = 0;; ++hop) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        if (hop == kMostLinksFollowed)
+            return path;  // the rewrite then fails on the link itself
+        owners.push_back(info.st_uid);
+        current = LinkTarget(current, info);
+        if (current.empty())
+            return path;
+    }
+    if (owners.empty())
+        return current;
+    struct stat end;
+    const uid_t user = geteuid();
+    const bool endKnown = lstat(current.c_str(), &end) == 0;
+    for (uid_t owner : owners)
+        if (owner != user && !(endKnown && owner == end.st_uid))
+            return {};
+    return current;
+}
+
+bool IsTemporaryName(const std::string& name)
+{
+    const std::size_t prefix = sizeof kTempPrefix - 1;
+    return name == kOldTempName || (name.size() == prefix + 6 && name.compare(0, prefix, kTempPrefix) == 0);
+}
+
+bool RemoveStaleTemporary(const std::string& path)
+{
+    struct stat named;
+    if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != geteuid())
+        return false;
+    int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat opened;
+    bool removed = false;
+    // A running rewrite holds the lock until its file is in place.
+    if (fstat(file, &opened) == 0 && SameFile(opened, named) && flock(file, LOCK_EX | LOCK_NB) == 0) {
+        struct stat still;
+        removed = lstat(path.c_str(), &still) == 0 && SameFile(still, named) && unlink(path.c_str()) == 0;
+    }
+    close(file);
+    return removed;
+}
+
+int CopyFileWhole(const std::string& from, const std::string& to)
+{
+    int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat info;
+    int out = -1;
+    int error = fstat(in, &info) == 0 ? 0 : errno;
+    if (!error) {
+        out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0)
+            error = errno;
+    }
+    if (!error)
+        error = CopyData(in, out);
+    if (!error) {
+        if (fchown(out, info.st_uid, info.st_gid) != 0)
+            (void)!fchown(out, static_cast<uid_t>(-1), info.st_gid);
+        error = CopyExtendedAttributes(in, out);
+    }
+    if (!error && fchmod(out, info.st_mode & 07777) != 0)
+        error = errno;
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    if (!error && futimens(out, times) != 0)
+        error = errno;
+    if (!error && fsync(out) != 0)
+        error = errno;
+    if (out >= 0 && close(out) != 0 && !error)
+        error = errno;
+    close(in);
+    if (error && out >= 0)
+        unlink(to.c_str());
+    return error;
 }
 
 void SyncFolderOf(const std::string& path)
@@ -115,13 +249,33 @@ void FileRewrite::Abandon()
     used = 0;
 }
 
+void FileRewrite::SetSource(const struct stat& read)
+{
+    original = read;
+    sourceKnown = true;
+}
+
 int FileRewrite::PrepareOpen(mode_t newFileMode)
 {
     Abandon();
     written = 0;
-    target = ResolveLinks(path);
-    targetExisted = stat(target.c_str(), &original) == 0;
-    if (!targetExisted) {
+    target = ResolveTrustedLinks(path);
+    if (target.empty()) {
+        target = path;
+        failedStep = RewriteStep::Link;
+        return EPERM;
+    }
+    struct stat now;
+    targetExisted = stat(target.c_str(), &now) == 0;
+    if (sourceKnown) {
+        // The name must lead to the file that was read.
+        if (!targetExisted || !SameFile(now, original)) {
+            failedStep = RewriteStep::Verify;
+            return ESTALE;
+        }
+    } else if (targetExisted) {
+        original = now;
+    } else {
         original = {};
         original.st_mode = newFileMode;
     }
@@ -132,83 +286,103 @@ int FileRewrite::PrepareOpen(mode_t newFileMode)
     return 0;
 }
 
-// Frees the fixed name of a stale temporary file of ours: only a regular file of this user is
-// taken for one. Returns 0 when the name is free, else the errno (EEXIST for anything else).
-int FileRewrite::ClearFixedName(const std::string& name)
+// Makes the created temporary file ours: locked against clean-up, with the original's owner,
+// group and extended attributes (permission bits come last, in FinishWriting).
+int FileRewrite::TakeOver(int created)
 {
-    struct stat info;
-    if (lstat(name.c_str(), &info) != 0)
-        return errno == ENOENT ? 0 : errno;
-    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid())
-        return EEXIST;
-    return unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+    fd = created;
+    flock(fd, LOCK_EX | LOCK_NB);
+    if (!targetExisted)
+        return 0;
+    struct stat mine;
+    if (fstat(fd, &mine) != 0)
+        return Fail(RewriteStep::Create, errno);
+    if ((mine.st_uid != original.st_uid || mine.st_gid != original.st_gid) &&
+        fchown(fd, original.st_uid, original.st_gid) != 0)
+        return Fail(RewriteStep::Owner, errno);
+    int from = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0) {
+        // A file this user may write but not read has attributes nobody here can copy.
+        if (errno == EACCES)
+            return 0;
+        return Fail(RewriteStep::Verify, errno == ENOENT || errno == ELOOP ? ESTALE : errno);
+    }
+    struct stat opened;
+    int error = 0;
+    RewriteStep step = RewriteStep::Attributes;
+    if (fstat(from, &opened) != 0 || !SameFile(opened, original)) {
+        error = ESTALE;
+        step = RewriteStep::Verify;
+    } else {
+        error = CopyExtendedAttributes(from, fd);
+    }
+    close(from);
+    return error ? Fail(step, error) : 0;
 }
 
-int FileRewrite::Open(const std::string& fixedName, mode_t newFileMode)
+int FileRewrite::Open(const std::string& namePrefix, mode_t newFileMode)
 {
     if (int error = PrepareOpen(newFileMode))
         return error;
-    std::string name = fixedName.empty() ? target + ".XXXXXX" : Beside(target, fixedName);
-    int created = -1;
-    if (fixedName.empty()) {
-        created = mkostemp(name.data(), O_CLOEXEC);  // 0600: nobody reads it half-written
-    } else {
-        for (int attempt = 0; attempt < 2 && created < 0; ++attempt) {
-            created = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (created >= 0 || errno != EEXIST || attempt > 0)
-                break;
-            if (int error = ClearFixedName(name)) {
-                errno = error;
-                break;
-            }
-        }
+    prefix = namePrefix;
+    if (int injected = Injected(RewriteStep::Name, 0)) {
+        failedStep = RewriteStep::Create;
+        return injected;
     }
+    std::string name = (prefix.empty() ? target + "." : Beside(target, prefix)) + "XXXXXX";
+    int created = mkostemp(name.data(), O_CLOEXEC);  // 0600: nobody reads it half-written
     if (created < 0) {
         failedStep = RewriteStep::Create;
         return errno;
     }
-    fd = created;
-    tempPath = name;
-    return 0;
+    tempPath = nameGiven = name;
+    return TakeOver(created);
 }
 
-int FileRewrite::OpenUnnamed(const std::string& fixedName, mode_t newFileMode)
+int FileRewrite::OpenUnnamed(const std::string& namePrefix, mode_t newFileMode)
 {
     // The name is given through the descriptor's entry under /proc.
     static const bool procUsable = access("/proc/self/fd", X_OK) == 0;
-    if (!procUsable || fixedName.empty())
-        return Open(fixedName, newFileMode);
+    if (!procUsable)
+        return Open(namePrefix, newFileMode);
     if (int error = PrepareOpen(newFileMode))
         return error;
-    const std::string name = Beside(target, fixedName);
-    if (int error = ClearFixedName(name)) {
-        failedStep = RewriteStep::Create;
-        return error;
-    }
     int created = open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (created < 0)
-        return Open(fixedName, newFileMode);  // no unnamed files here
-    fd = created;
-    tempPath = name;
+        return Open(namePrefix, newFileMode);  // no unnamed files here
+    prefix = namePrefix;
     unnamed = true;
-    return 0;
+    return TakeOver(created);
 }
 
-// Links the unnamed temporary file to its name.
+// Links the unnamed temporary file to a fresh unique name.
 int FileRewrite::GiveName()
 {
     char self[48];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    for (int attempt = 0;; ++attempt) {
-        if (linkat(AT_FDCWD, self, AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            break;
-        if (errno != EEXIST || attempt > 0)
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = (prefix.empty() ? target + "." : Beside(target, prefix)) + UniqueSuffix();
+        if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tempPath = nameGiven = name;
+            unnamed = false;
+            return 0;
+        }
+        if (errno != EEXIST)
             return errno;
-        if (int error = ClearFixedName(tempPath))  // taken since the file was opened
-            return error;
     }
-    unnamed = false;
-    return 0;
+    return EEXIST;
+}
+
+// Whether the target still is the file that was read, unchanged since (its change time too,
+// unless the rewrite changed it itself).
+bool FileRewrite::StillTheSource(bool checkChangeTime) const
+{
+    if (!targetExisted)
+        return true;
+    struct stat now;
+    return lstat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode) && SameFile(now, original) &&
+           now.st_size == original.st_size && SameTime(now.st_mtim, original.st_mtim) &&
+           (!checkChangeTime || SameTime(now.st_ctim, original.st_ctim));
 }
 
 int FileRewrite::FlushBuffer()
@@ -300,19 +474,13 @@ int FileRewrite::CopyFrom(int from, std::uint64_t offset, std::uint64_t size, st
     return 0;
 }
 
-int FileRewrite::MakeBackup(const std::string& backupPath, bool& renamedAway)
+int FileRewrite::MakeBackup(const std::string& backupPath)
 {
-    renamedAway = false;
-    if (int injected = Injected(RewriteStep::Backup, written))
-        return injected;
     if (link(target.c_str(), backupPath.c_str()) == 0)
         return 0;
     if (!HardLinksImpossible(errno))
         return errno;
-    if (int error = RenameNoReplace(target, backupPath))
-        return error;
-    renamedAway = true;
-    return 0;
+    return CopyFileWhole(target, backupPath);
 }
 
 int FileRewrite::FinishWriting()
@@ -321,12 +489,7 @@ int FileRewrite::FinishWriting()
         return Fail(RewriteStep::Write, EBADF);
     if (int error = FlushBuffer())
         return error;
-    if (targetExisted) {
-        // Owner and group where this process may set them; the group alone is often allowed.
-        if (fchown(fd, original.st_uid, original.st_gid) != 0)
-            (void)!fchown(fd, static_cast<uid_t>(-1), original.st_gid);
-    }
-    // After the owner: changing the owner clears the set-user-id bit.
+    // After the owner (set at Open): changing the owner clears the set-user-id bit.
     if (fchmod(fd, original.st_mode & 07777) != 0)
         return Fail(RewriteStep::Write, errno);
     // The disk starts on the data now; a failure shows when SyncData waits for it.
@@ -349,32 +512,45 @@ int FileRewrite::Install(const std::string& backupPath)
 {
     if (fd < 0)
         return Fail(RewriteStep::Rename, EBADF);
-    if (unnamed)
+    if (unnamed) {
+        if (int injected = Injected(RewriteStep::Name, written))
+            return Fail(RewriteStep::Name, injected);
         if (int error = GiveName())
-            return Fail(RewriteStep::Rename, error);
-    int closeError = Injected(RewriteStep::Close, written);
-    if (close(fd) != 0 && !closeError)
-        closeError = errno;
-    fd = -1;
-    if (closeError)
-        return Fail(RewriteStep::Close, closeError);
+            return Fail(RewriteStep::Name, error);
+    }
+    // The descriptor, and with it the lock, is kept until the file is in place; its data is
+    // on disk already, so closing it afterwards cannot fail in a way that matters.
+    if (int injected = Injected(RewriteStep::Close, written))
+        return Fail(RewriteStep::Close, injected);
 
-    bool backedUp = targetExisted && !backupPath.empty();
-    bool renamedAway = false;
-    if (backedUp)
-        if (int error = MakeBackup(backupPath, renamedAway))
+    const bool backedUp = targetExisted && !backupPath.empty();
+    if (backedUp) {
+        if (int injected = Injected(RewriteStep::Backup, written))
+            return Fail(RewriteStep::Backup, injected);
+        if (!StillTheSource(true))
+            return Fail(RewriteStep::Verify, ESTALE);
+        if (int error = MakeBackup(backupPath))
             return Fail(RewriteStep::Backup, error);
+        // A link changes the original's change time; the backup is the original, or a copy of it.
+        struct stat backup;
+        if (lstat(backupPath.c_str(), &backup) == 0 && SameFile(backup, original))
+            original.st_ctim = backup.st_ctim;
+    }
     int error = Injected(RewriteStep::Rename, written);
+    RewriteStep step = RewriteStep::Rename;
+    if (!error && !StillTheSource(true)) {
+        error = ESTALE;
+        step = RewriteStep::Verify;
+    }
     if (!error && rename(tempPath.c_str(), target.c_str()) != 0)
         error = errno;
     if (error) {
-        // The original is still in place, or goes back to it.
-        if (renamedAway)
-            rename(backupPath.c_str(), target.c_str());
-        else if (backedUp)
-            unlink(backupPath.c_str());
-        return Fail(RewriteStep::Rename, error);
+        if (backedUp)
+            unlink(backupPath.c_str());  // the original is still in place
+        return Fail(step, error);
     }
+    close(fd);
+    fd = -1;
     tempPath.clear();
     return 0;
 }

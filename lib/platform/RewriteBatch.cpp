@@ -1,9 +1,23 @@
 #include "platform/RewriteBatch.h"
 
+#include <algorithm>
 #include <set>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/FullPath.h"
+
+std::size_t RewriteBatch::FilesForDescriptorLimit()
+{
+    // Standard streams, the walk's open folders, the file being read and its checks.
+    constexpr rlim_t kKeptForTheRest = 48;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMostFiles;
+    if (limit.rlim_cur <= kKeptForTheRest + 2)
+        return 1;
+    return std::min<std::size_t>(kMostFiles, static_cast<std::size_t>((limit.rlim_cur - kKeptForTheRest) / 2 + 1));
+}
 
 RewriteBatch::RewriteBatch(std::size_t files, std::uint64_t size) : mostFiles(files), mostBytes(size) {}
 

@@ -23,7 +23,11 @@ public:
     static constexpr std::size_t kMostFiles = 128;  // each holds a descriptor open
     static constexpr std::uint64_t kMostBytes = 64u << 20;
 
-    explicit RewriteBatch(std::size_t mostFiles = kMostFiles, std::uint64_t mostBytes = kMostBytes);
+    // At most kMostFiles, and no more than the process's limit of open descriptors leaves room
+    // for beside the rest of the program (the folders being walked, the file being read).
+    static std::size_t FilesForDescriptorLimit();
+
+    explicit RewriteBatch(std::size_t mostFiles = FilesForDescriptorLimit(), std::uint64_t mostBytes = kMostBytes);
     ~RewriteBatch();  // abandons what was not committed
     RewriteBatch(const RewriteBatch&) = delete;
     RewriteBatch& operator=(const RewriteBatch&) = delete;

@@ -1,6 +1,7 @@
 #include "RuntimePlaces.h"
 
 #include <cstdlib>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +56,22 @@ std::string RuntimeFolder()
 {
     std::string folder = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");
     return folder.empty() ? TemporaryFolder() : folder;
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    if (const passwd* entry = getpwuid(getuid()))
+        return entry->pw_dir;
+    return "/";
+}
+
+std::string StateFolder()
+{
+    std::string folder = AbsoluteFromEnvironment("XDG_STATE_HOME");
+    return folder.empty() ? HomeFolder() + "/.local/state" : folder;
 }
 
 std::string CommandSocketPath()

@@ -14,6 +14,13 @@ std::string RuntimeFolder();
 // True when RuntimeFolder() is the user's private folder rather than the shared temporary one.
 bool RuntimeFolderIsPrivate();
 
+// $HOME when set, else the user's home folder from the password file, else "/".
+std::string HomeFolder();
+
+// The user's folder for state kept between runs: $XDG_STATE_HOME when it is set to an absolute
+// path, else ~/.local/state.
+std::string StateFolder();
+
 // "Sifton-" and the user id, in the runtime folder.
 std::string CommandSocketPath();
 

@@ -10,8 +10,10 @@
 
 #include "common/ErrorReport.h"
 #include "text/LineWriter.h"
+#include "common/MiddleEllipsis.h"
 #include "output/MarkedText.h"
 #include "platform/FileRewrite.h"
+#include "platform/FullPath.h"
 #include "platform/RewriteBatch.h"
 
 namespace {
@@ -22,10 +24,32 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Beside(const std::string& path, const char* name)
+// The path with its folder made absolute and free of links (the name itself is kept).
+std::string AbsolutePath(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
+    std::vector<std::string> folder = AbsoluteFolders({FolderOf(path)});
+    if (folder.empty())
+        return path;
+    return (folder[0] == "/" ? "" : folder[0]) + "/" + BaseName(path);
+}
+
+// The file a name finally leads to, for telling whether two names are one file.
+std::string CanonicalTarget(const std::string& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+}
+
+// Paths in messages are shortened in their middle, so that a message always fits its bound.
+constexpr std::size_t kPathInMessage = 160;
+
+std::string Shown(const std::string& path)
+{
+    return MiddleEllipsis(path, kPathInMessage);
 }
 
 void EncodeNarrow(std::string& out, const char* bytes, std::size_t size, TextFormat format)
@@ -118,9 +142,12 @@ const char* TTextSwap::SetSwapText(const char* text)
         swapCapacity = static_cast<std::uint32_t>(length + 1);
     }
     swapLength = static_cast<std::uint32_t>(length);
-    rewrittenThisRun.clear();  // a new run begins
+    rewrittenIds.clear();  // a new run begins
+    rewrittenTargets.clear();
+    pendingIds.clear();
     lastAnswer = 0;
     readOnlyVolumes.clear();
+    recordFailed = false;
     if (!(options & NewlinesInOutput))
         return swapText;
     // Backslash-n becomes a line feed; a backslash right after another backslash of the text
@@ -184,12 +211,21 @@ std::int32_t TTextSwap::Search(const char* name, const char* text, std::uint32_t
     // file that this run has written already (reached again through a link).
     // One status of the open file serves both tests (every path looked up costs a walk of it,
     // which is most of the run's time on a large tree).
-    bool passOver = ((given & AllowRollback) && IsBackupName(file)) || BaseName(file) == kSwapTempName;
+    bool passOver = ((given & AllowRollback) && IsBackupName(file)) || IsTemporaryName(BaseName(file));
     struct stat info;
-    const bool known = (fd >= 0 && fstat(fd, &info) == 0) || (fd < 0 && stat(file.c_str(), &info) == 0);
+    bool known = (fd >= 0 && fstat(fd, &info) == 0) || (fd < 0 && stat(file.c_str(), &info) == 0);
     currentId = known ? std::pair{info.st_dev, info.st_ino} : std::pair<dev_t, ino_t>{};
-    if (!passOver && known)
-        passOver = rewrittenThisRun.count(currentId) > 0;
+    if (!passOver && known && rewrittenIds.count(currentId)) {
+        // The same file again through a link, or another hard-linked name of it, which is
+        // rewritten on its own as it still holds the old content.
+        passOver = rewrittenTargets.count(CanonicalTarget(file)) > 0;
+        if (!passOver && pendingIds.count(currentId)) {
+            CommitPending();
+            known = fd >= 0 ? fstat(fd, &info) == 0 : stat(file.c_str(), &info) == 0;
+        }
+    }
+    source = info;
+    sourceKnown = known && fd >= 0;
     if (passOver) {
         Close();
         return 0;
@@ -258,58 +294,141 @@ int TTextSwap::Finish(std::uint32_t given)
         return 0;
     }
     const std::string file = fileName;
-    const std::string backup = BackupName(file);
+    // A backup is made only when it is to be kept.
+    const std::string backup = (given & AllowRollback) ? BackupName(file) : std::string();
     if (temp->Unnamed())
         return HoldForCommit(given, backup);
-    if (int error = temp->Commit(backup)) {
-        ReportCommitFailure(temp->FailedStep(), error, file, backup, tempPath);
+    if (!backup.empty() && !RecordBackups({BackupEntry(backup)})) {
         temp.reset();
         TakeBackCount();
         return 0;
     }
-    struct stat info;
-    if (stat(temp->Target().c_str(), &info) == 0)
-        rewrittenThisRun.insert({info.st_dev, info.st_ino});
+    if (int error = temp->Commit(backup)) {
+        ReportCommitFailure(temp->FailedStep(), error, file, backup, temp->NameGiven());
+        temp.reset();
+        TakeBackCount();
+        return 0;
+    }
+    NoteRewritten(temp->Target(), true);
     temp.reset();
-    if (!(given & AllowRollback))
-        unlink(backup.c_str());
     return fileSwaps;
+}
+
+// What the run's record says about the backup of the current file.
+RecordedBackup TTextSwap::BackupEntry(const std::string& backup) const
+{
+    RecordedBackup entry;
+    entry.file = AbsolutePath(temp->Target());
+    entry.backup = AbsolutePath(backup);
+    entry.device = source.st_dev;
+    entry.inode = source.st_ino;
+    entry.size = source.st_size;
+    entry.modified = source.st_mtim;
+    entry.owner = source.st_uid;
+    return entry;
+}
+
+// The backups go into the run's record, on disk, before they are made. False after a message
+// (once per run): the files then stay as they are.
+bool TTextSwap::RecordBackups(const std::vector<RecordedBackup>& backups)
+{
+    if (!recordFailed) {
+        int error = record.Add(backups);
+        if (!error)
+            return true;
+        recordFailed = true;
+        ReportFileError(static_cast<unsigned>(error),
+                        "Could not record the backups of this run in \"%s\"; the files that were to be backed "
+                        "up have not been changed",
+                        Shown(record.Path().empty() ? RunRecordFolder() : record.Path()).c_str());
+    }
+    return false;
+}
+
+// The current file's rewrite is committed (or waits for the common commit).
+void TTextSwap::NoteRewritten(const std::string& target, bool committed)
+{
+    rewrittenIds.insert(currentId);
+    rewrittenTargets.insert(CanonicalTarget(target));
+    struct stat info;
+    if (committed && stat(target.c_str(), &info) == 0)
+        rewrittenIds.insert({info.st_dev, info.st_ino});
+    if (!committed)
+        pendingIds.insert(currentId);
+}
+
+void TTextSwap::EndOfRun()
+{
+    CommitPending();
+    record.Finish();
 }
 
 // A failed copy into the temporary file: the original could not be read, or the copy not written.
 void TTextSwap::ReportCopyFailure(int error)
 {
-    if (temp->FailedStep() == RewriteStep::Read)
-        ReportFileError(static_cast<unsigned>(error), "Could not read \"%s\"; it has not been changed", fileName);
-    else
-        ReportFileError(static_cast<unsigned>(error), "%s", LineWriterFailure(format));
+    ReportCommitFailure(temp->FailedStep(), error, fileName ? fileName : "", {}, {});
 }
 
+// A message about the current file without a system error: an error entry of the file.
+void TTextSwap::ReportFileMessage(const char* format, const std::string& file)
+{
+    FormatBounded(outLine.data(), static_cast<int>(outLine.size()), format, Shown(file).c_str());
+    TSeekReport message;
+    message.text = outLine.data();
+    ReportSwap(message);
+}
+
+// Every failure of a rewrite names its file and the step that failed; the file has not been
+// changed (the lines listed for it were not written).
 void TTextSwap::ReportCommitFailure(RewriteStep step, int error, const std::string& file, const std::string& backup,
                                     const std::string& temporary)
 {
     auto code = static_cast<unsigned>(error);
+    const std::string name = Shown(file);
+    const char* what = nullptr;
     switch (step) {
     case RewriteStep::Create:
+        what = "Could not create the temporary output file for \"%s\"; it has not been changed";
+        break;
     case RewriteStep::Write:
+        what = "Could not write the temporary output file for \"%s\"; it has not been changed";
+        break;
     case RewriteStep::Read:
-        ReportFileError(code, "%s", LineWriterFailure(format));
+        what = "Could not read \"%s\"; it has not been changed";
         break;
     case RewriteStep::Sync:
-    case RewriteStep::Close:
-        ReportFileError(code, "Could not %s the temporary output file \"%s\"", "close", temporary.c_str());
+        what = "Could not flush the temporary output file for \"%s\" to disk; it has not been changed";
         break;
+    case RewriteStep::Close:
+        what = "Could not close the temporary output file for \"%s\"; it has not been changed";
+        break;
+    case RewriteStep::Name:
+        what = "Could not name the temporary output file for \"%s\"; it has not been changed";
+        break;
+    case RewriteStep::Owner:
+        what = "The owner and group of \"%s\" could not be kept; it has not been changed";
+        break;
+    case RewriteStep::Attributes:
+        what = "The extended attributes or access list of \"%s\" could not be copied; it has not been changed";
+        break;
+    case RewriteStep::Link:
+        return ReportFileMessage("\"%s\" is reached through a symbolic link of another user; it has not been changed",
+                                 file);
+    case RewriteStep::Verify:
+        return ReportFileMessage(
+            "\"%s\" was changed by another program while it was being rewritten; it has not been changed", file);
     case RewriteStep::Backup:
         ReportFileError(code, "Could not create a backup of the file \"%s\".  Tried to create backup file \"%s\"",
-                        file.c_str(), backup.c_str());
-        break;
+                        name.c_str(), Shown(backup).c_str());
+        return;
     case RewriteStep::Rename:
         ReportFileError(code,
                         "Could not rename the temporary file \"%s\" containing the text substitutions to the "
                         "original filename \"%s\"",
-                        temporary.c_str(), file.c_str());
-        break;
+                        Shown(temporary).c_str(), name.c_str());
+        return;
     }
+    ReportFileError(code, what, name.c_str());
 }
 
 // Hands the finished rewrite of the current file to the batch; it is put in place with the
@@ -318,15 +437,16 @@ int TTextSwap::HoldForCommit(std::uint32_t given, const std::string& backup)
 {
     if (!batch)
         batch = std::make_unique<RewriteBatch>();
+    RecordedBackup entry = backup.empty() ? RecordedBackup{} : BackupEntry(backup);
     if (int error = batch->Add(temp, backup, (given & AllowRollback) != 0)) {
-        ReportCommitFailure(temp->FailedStep(), error, fileName, backup, tempPath);
+        ReportCommitFailure(temp->FailedStep(), error, fileName, backup, {});
         temp.reset();
         TakeBackCount();
         return 0;
     }
-    pending.push_back({fileName, backup, tempPath, fileSwaps});
+    pending.push_back({fileName, backup, fileSwaps, std::move(entry)});
     // Reached again through a link before the commit, the file is still the original.
-    rewrittenThisRun.insert(currentId);
+    NoteRewritten(fileName, false);
     const std::int32_t swaps = fileSwaps;
     if (batch->Full())
         CommitPending();
@@ -337,18 +457,31 @@ void TTextSwap::CommitPending()
 {
     if (!batch || batch->Empty())
         return;
+    std::vector<RecordedBackup> backups;
+    for (const PendingFile& file : pending)
+        if (!file.backup.empty())
+            backups.push_back(file.entry);
+    if (!backups.empty() && !RecordBackups(backups)) {
+        batch->Abandon();
+        for (const PendingFile& file : pending)
+            totalSwaps -= file.swaps;
+        pending.clear();
+        pendingIds.clear();
+        return;
+    }
     batch->Commit([this](std::size_t index, const FileRewrite& rewrite, int error) {
         const PendingFile& file = pending[index];
         if (error) {
-            ReportCommitFailure(rewrite.FailedStep(), error, file.file, file.backup, file.temporary);
+            ReportCommitFailure(rewrite.FailedStep(), error, file.file, file.backup, rewrite.NameGiven());
             totalSwaps -= file.swaps;
             return;
         }
         struct stat info;
         if (stat(rewrite.Target().c_str(), &info) == 0)
-            rewrittenThisRun.insert({info.st_dev, info.st_ino});
+            rewrittenIds.insert({info.st_dev, info.st_ino});
     });
     pending.clear();
+    pendingIds.clear();
 }
 
 unsigned char TTextSwap::Low(std::size_t unit) const
@@ -417,13 +550,13 @@ MatchRange TTextSwap::BuildNewLine(std::string_view line, std::span<const MatchR
 bool TTextSwap::OpenTemporaryFile()
 {
     temp = std::make_unique<FileRewrite>(fileName);
+    if (sourceKnown)
+        temp->SetSource(source);
     // Asked about each substitution, the user sees each file done before the next; else the
     // rewrites are committed together.
-    const int error = (options & ConfirmEach) ? temp->Open(kSwapTempName) : temp->OpenUnnamed(kSwapTempName);
+    const int error = (options & ConfirmEach) ? temp->Open(kTempPrefix) : temp->OpenUnnamed(kTempPrefix);
     if (error) {
-        tempPath = Beside(temp->Target(), kSwapTempName);
-        ReportFileError(static_cast<unsigned>(error), "Could not %s the temporary output file \"%s\"", "open",
-                        tempPath.c_str());
+        ReportCommitFailure(temp->FailedStep(), error, fileName, {}, {});
         temp.reset();
         return false;
     }
@@ -443,7 +576,7 @@ bool TTextSwap::WriteChangedLine(const LineSpan& span, std::span<const MatchRang
     std::uint64_t copied = 0;
     int error = temp->CopyFrom(fd, copiedUpTo, span.offset - copiedUpTo, &copied);
     if (!error && copied != span.offset - copiedUpTo) {
-        ReportFileError(EIO, "Could not read \"%s\"; it has not been changed", fileName);
+        ReportFileError(EIO, "Could not read \"%s\"; it has not been changed", Shown(fileName).c_str());
         return false;
     }
     const std::size_t width = (format & tf::Unicode) ? 2 : 1;

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "replace/RunRecord.h"
 #include "search/GrepTextSeek.h"
 
 class FileRewrite;
@@ -47,9 +48,13 @@ enum SwapAnswer : int {
     SwapAbort = 4,     // abandon the current file
 };
 
-// The temporary file of every rewrite, in the folder of the file rewritten.
-inline constexpr char kSwapTempName[] = "_MB__vv_._0_";
 inline constexpr char kDefaultBackupExt[] = "SiftonBak";
+
+// What settling the backups did: backups deleted or files restored, and failures reported.
+struct SettleResult {
+    int settled = 0;
+    int failed = 0;
+};
 
 class TTextSwap : public TGrepTextSeek {
 public:
@@ -73,16 +78,22 @@ public:
     // Puts the files whose rewrites wait for a common commit in place (reporting each failure
     // as a file's own), at the latest when the run ends.
     void CommitPending();
-    void EndOfRun() override { CommitPending(); }
+    // Ends the run: the pending rewrites are committed and the run's record gets its end.
+    void EndOfRun() override;
 
     // Stores the replacement text (converting "\n" with NewlinesInOutput). Returns it, or null
     // when no memory could be had. The owner calls it before each run, after setting options.
     const char* SetSwapText(const char* text);
 
-    // Deletes (commit) or puts back (restore) every backup under the ';'-separated start
-    // paths, in sub-directories too with `recurse`. Our own stale temporary files found there
-    // are removed as well.
-    void SettleBackups(const char* startPaths, bool commit, bool recurse);
+    // Deletes (commit) or puts back (restore) the backups that runs recorded in the folders of
+    // the ';'-separated start paths, in sub-directories too with `recurse`. Backups no run
+    // recorded are left alone. Each failure is reported (so is a start path not found).
+    SettleResult SettleBackups(const char* startPaths, bool commit, bool recurse);
+    // Before a replacement run over the start paths: false, after a message, when an earlier
+    // run there was not finished (killed or crashed): its backups are the only way back and are
+    // neither committed nor deleted. Otherwise the backups of finished earlier runs there are
+    // committed, stale temporary files of ours removed, and the run's record prepared.
+    bool BeginReplacement(const char* startPaths, bool recurse);
 
     // The backup name of a file: the name, '.' unless backupExt begins with one, backupExt.
     std::string BackupName(const std::string& file) const;
@@ -115,17 +126,21 @@ private:
     bool OpenTemporaryFile();
     bool MayWrite(const std::string& file, const struct stat& info);
     void ReportFileError(unsigned code, const char* format, const char* first, const char* second = nullptr);
+    void ReportFileMessage(const char* format, const std::string& file);
     void ReportCopyFailure(int error);
     void ReportCommitFailure(RewriteStep step, int error, const std::string& file, const std::string& backup,
                              const std::string& temporary);
     int HoldForCommit(std::uint32_t given, const std::string& backup);
+    RecordedBackup BackupEntry(const std::string& backup) const;
+    bool RecordBackups(const std::vector<RecordedBackup>& backups);
+    void NoteRewritten(const std::string& target, bool committed);
 
     // A rewrite held for a common commit.
     struct PendingFile {
         std::string file;
         std::string backup;
-        std::string temporary;
         std::int32_t swaps;
+        RecordedBackup entry;
     };
 
     std::unique_ptr<FileRewrite> temp;  // opened at the first changed line of a file
@@ -133,6 +148,8 @@ private:
     std::unique_ptr<RewriteBatch> batch;
     std::vector<PendingFile> pending;   // in the order of the batch
     std::pair<dev_t, ino_t> currentId{};  // the current file's device and inode
+    struct stat source {};              // the current file as it was opened (fstat)
+    bool sourceKnown = false;
     std::uint64_t copiedUpTo = 0;       // the original's bytes up to here are in the temporary file
     std::int32_t countedThisFile = 0;   // added to totalSwaps for the current file
     bool fileFailed = false;            // the current file is abandoned
@@ -142,6 +159,13 @@ private:
     std::string newLine;                // and as it is shown (8-bit)
     std::vector<MatchRange> newRanges;  // where the replacements lie in newLine
     std::string encodedSwap;            // the replacement in the current file's encoding
-    std::set<std::pair<dev_t, ino_t>> rewrittenThisRun;  // files this run has written
+    // Files this run has rewritten (before and after), the ends of their names, and those
+    // still waiting for the common commit: a file reached again through a link is passed over,
+    // another hard-linked name of it is rewritten as a file of its own.
+    std::set<std::pair<dev_t, ino_t>> rewrittenIds;
+    std::set<std::string> rewrittenTargets;
+    std::set<std::pair<dev_t, ino_t>> pendingIds;
+    RunRecord record;                   // of the backups this run keeps
+    bool recordFailed = false;
     std::map<dev_t, bool> readOnlyVolumes;  // file systems of this run: mounted read-only?
 };

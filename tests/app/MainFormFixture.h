@@ -39,6 +39,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
         setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
         UseRegistryFiles(dir / "config/Marrowby/user.reg", dir / "system.reg");
         CurrentRegState() = RegAccesState();
     }

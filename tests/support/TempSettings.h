@@ -1,6 +1,7 @@
 #pragma once
 // The settings of one test: XDG_CONFIG_HOME points at a fresh temporary folder, so that the real
 // registry file user.reg is written there, and the registry and its access layer start afresh.
+// The records of replacement runs go to a fresh state folder too (TempStateHome).
 // A system hive can be given as text; without one the registry finds its usual system.reg.
 // Everything is put back when the object goes.
 
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "TempDir.h"
+#include "TempStateHome.h"
 
 class TempSettings {
 public:
@@ -30,5 +32,6 @@ public:
 
 private:
     TempDir dir;
+    TempStateHome state;
     std::optional<std::string> savedConfigHome;
 };

@@ -15,6 +15,7 @@
 #include "RunProgram.h"
 #include "SfgrepRun.h"
 #include "TempDir.h"
+#include "TempStateHome.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using Args = SfgrepArgs;
 
 TEST(SfgrepReplace, ListsTheChangesAndSettlesTheBackups)
 {
+    TempStateHome state;
     TempDir dir;
     dir.Write("a.txt", "a cat\r\nno\r\n");
     dir.Write("sub/b.txt", "cat\n");
@@ -36,14 +38,14 @@ TEST(SfgrepReplace, ListsTheChangesAndSettlesTheBackups)
 
     run = Sfgrep(dir, {"-U", "-O", "C"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "***** CHANGES ROLLED BACK! *****\n");
+    EXPECT_EQ(run.out, "2 file(s) restored\n***** CHANGES ROLLED BACK! *****\n");
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "a cat\r\nno\r\n");
     EXPECT_EQ(ReadFileBytes(dir / "sub/b.txt"), "cat\n");
 
     run = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-B"});
     EXPECT_EQ(run.status, 0);
     run = Sfgrep(dir, {"-K"});
-    EXPECT_EQ(run.out, "***** CHANGES COMMITTED! *****\n");
+    EXPECT_EQ(run.out, "1 backup(s) deleted\n***** CHANGES COMMITTED! *****\n");
     EXPECT_FALSE(fs::exists(dir / "a.txt.SiftonBak"));
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "a dog\r\nno\r\n");
 
@@ -99,10 +101,13 @@ TEST(SfgrepReplace, ASmallRIsRefusedAndChangesNothing)
     EXPECT_EQ(ReadFileBytes(file), "foo\n");
 }
 
-// Killed at any moment, a run leaves every file with its old or its new content in full, and
-// the next run finishes the work and leaves nothing of its own behind.
+// Killed at any moment, a run leaves every file with its old or its new content in full. The
+// next run finishes the work and leaves nothing of its own behind; after a run that kept
+// backups, the next run stops before touching anything, and undo brings back every original
+// byte for byte.
 TEST(SfgrepReplace, AKilledRunLosesNothing)
 {
+    TempStateHome state;
     const std::string program = std::string(SIFTON_BUILD_DIR) + "/sfgrep";
     const std::string oldText = "the cat sat\n" + std::string(3000, 'x') + "\nthe cat again\n";
     const std::string newText = "the dog sat\n" + std::string(3000, 'x') + "\nthe dog again\n";
@@ -111,6 +116,7 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
     if (access("/dev/shm", W_OK) == 0)
         setenv("TMPDIR", "/dev/shm", 1);
     for (int round = 0; round < 6; ++round) {
+        const bool backups = round % 2;
         TempDir dir;
         for (int i = 0; i < 1000; ++i)
             dir.Write("d" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".txt", oldText);
@@ -121,7 +127,7 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
             dup2(null, 1);
             dup2(null, 2);
             execl(program.c_str(), "sfgrep", "-S", "cat", "-R", "dog", "-P", dir.Path().c_str(), "-O", "C",
-                  round % 2 ? "-B" : "-N", static_cast<char*>(nullptr));
+                  backups ? "-B" : "-N", static_cast<char*>(nullptr));
             _exit(127);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 250)(random)));
@@ -136,19 +142,221 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
                                                                   << " bytes";
             changed += content == newText;
         }
+        auto countFiles = [&](const std::string& wanted) {
+            int files = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+                if (entry.is_directory())
+                    continue;
+                ++files;
+                EXPECT_EQ(entry.path().extension(), ".txt") << entry.path();
+                EXPECT_TRUE(ReadFileBytes(entry.path().string()) == wanted) << entry.path();
+            }
+            return files;
+        };
         ProgramRun rerun = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
-        EXPECT_LE(rerun.status, 1) << rerun.err;
-        int files = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
-            if (entry.is_directory())
-                continue;
-            ++files;
-            ASSERT_EQ(entry.path().extension(), ".txt") << entry.path();
-            ASSERT_EQ(ReadFileBytes(entry.path().string()), newText);
+        // Files changed by a run that kept backups: their backups are the only way back.
+        if (backups && changed > 0) {
+            EXPECT_EQ(rerun.status, 2);
         }
-        EXPECT_EQ(files, 1000);
+        if (rerun.status == 2) {
+            EXPECT_NE(rerun.err.find("was not finished"), std::string::npos) << rerun.err.substr(0, 300);
+            EXPECT_EQ(rerun.out, "");
+            ProgramRun undo = Sfgrep(dir, {"-U", "-O", "C"});
+            EXPECT_LE(undo.status, 1) << undo.err.substr(0, 300);
+            EXPECT_EQ(undo.err, "");
+            EXPECT_EQ(countFiles(oldText), 1000);
+            rerun = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
+        }
+        EXPECT_LE(rerun.status, 1) << rerun.err.substr(0, 300);
+        EXPECT_EQ(countFiles(newText), 1000);
         std::printf("round %d: %d of 1000 files rewritten before the kill\n", round, changed);
     }
+}
+
+// Undo and commit say what they did, with status 0 when they did something, 1 when there was
+// nothing to do and 2 on an error; only backups that a run recorded are touched.
+TEST(SfgrepReplace, UndoAndCommitSayWhatTheyDid)
+{
+    TempStateHome state;
+    TempDir dir;
+    dir.Write("a.txt", "cat\n");
+    dir.Write("notes.SiftonBak", "the user's own");
+    dir.Write("notes", "the user's notes");
+    struct Step {
+        SfgrepArgs args;
+        int status;
+        std::string out;
+    };
+    const Step steps[] = {
+        {{"-S", "zebra", "-R", "dog", "-B"}, 1, ""},
+        {{"-U"}, 1, "0 file(s) restored\n"},
+        {{"-K"}, 1, "0 backup(s) deleted\n"},
+        {{"-S", "cat", "-R", "dog", "-B", "-F", "*.txt"}, 0, ""},
+        {{"-U", "-P", "nowhere"}, 2, "0 file(s) restored\n"},
+        {{"-U"}, 0, "1 file(s) restored\n***** CHANGES ROLLED BACK! *****\n"},
+        {{"-U"}, 1, "0 file(s) restored\n"},
+    };
+    for (const Step& step : steps) {
+        ProgramRun run = Sfgrep(dir, step.args);
+        std::string line;
+        for (const std::string& a : step.args)
+            line += a + " ";
+        EXPECT_EQ(run.status, step.status) << line << run.err;
+        if (step.args[0] == "-U" || step.args[0] == "-K") {
+            EXPECT_EQ(run.out, step.out) << line;
+        }
+        EXPECT_EQ(ReadFileBytes(dir / "notes.SiftonBak"), "the user's own") << line;
+        EXPECT_EQ(ReadFileBytes(dir / "notes"), "the user's notes") << line;
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "cat\n");
+    EXPECT_FALSE(fs::exists(dir / "a.txt.SiftonBak"));
+}
+
+// Two runs at once in one folder, over disjoint and over the same files: no file ever holds
+// another file's content, and a run that reports success committed every file it changed.
+TEST(SfgrepReplace, TwoRunsAtOnceNeverMixFiles)
+{
+    const std::string program = std::string(SIFTON_BUILD_DIR) + "/sfgrep";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    for (int round = 0; std::chrono::steady_clock::now() < until || round < 2; ++round) {
+        const bool same = round % 2;
+        TempDir dir;
+        auto content = [](int i, const char* word) {
+            return "file " + std::to_string(i) + " " + word + "\n" + std::string(static_cast<std::size_t>(i % 7) * 900, 'x') +
+                   "\n";
+        };
+        for (int i = 0; i < 200; ++i)
+            dir.Write((i % 2 ? "a" : "b") + std::to_string(i) + ".txt", content(i, "cat"));
+        pid_t children[2];
+        for (int c = 0; c < 2; ++c) {
+            children[c] = fork();
+            ASSERT_GE(children[c], 0);
+            if (children[c] == 0) {
+                int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execl(program.c_str(), "sfgrep", "-S", "cat", "-R", "dog", "-P", dir.Path().c_str(), "-F",
+                      same ? "*.txt" : c ? "a*.txt" : "b*.txt", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+        }
+        int statuses[2];
+        for (int c = 0; c < 2; ++c) {
+            waitpid(children[c], &statuses[c], 0);
+            ASSERT_TRUE(WIFEXITED(statuses[c]));
+        }
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = dir / ((i % 2 ? "a" : "b") + std::to_string(i) + ".txt");
+            const std::string now = ReadFileBytes(name);
+            ASSERT_TRUE(now == content(i, "cat") || now == content(i, "dog")) << name << " holds " << now.substr(0, 20);
+            // A run that says it did all its work did it.
+            if (!same && WEXITSTATUS(statuses[i % 2]) == 0) {
+                EXPECT_EQ(now, content(i, "dog")) << name;
+            }
+        }
+        if (same && WEXITSTATUS(statuses[0]) == 0 && WEXITSTATUS(statuses[1]) == 0) {
+            for (int i = 0; i < 200; ++i)
+                EXPECT_EQ(ReadFileBytes(dir / ((i % 2 ? "a" : "b") + std::to_string(i) + ".txt")), content(i, "dog"));
+        }
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
+            ++files;
+        EXPECT_EQ(files, 200);  // nothing of ours left behind
+    }
+}
+
+// The files waiting for their common commit hold a descriptor each: a low limit makes the
+// batches smaller, never a file fail.
+TEST(SfgrepReplace, ALowLimitOfOpenFilesFailsNoFile)
+{
+    TempDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.Write("d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt", "cat\n");
+    const std::string program = std::string(SIFTON_BUILD_DIR) + "/sfgrep";
+    ProgramRun run = RunCommand({"sh", "-c", "ulimit -n 64 && exec \"$0\" -S cat -R dog -O C", program}, dir.Path());
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 500);
+    EXPECT_EQ(run.err, "");
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(ReadFileBytes(dir / ("d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt")), "dog\n");
+}
+
+// Runs sfgrep as the unprivileged user nobody (the test runs as root).
+ProgramRun SfgrepAsNobody(const TempDir& dir, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     std::string(SIFTON_BUILD_DIR) + "/sfgrep"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(command, dir.Path(), {"XDG_STATE_HOME=" + dir / "nobody-state", "HOME=" + dir.Path()});
+}
+
+bool NobodyCanRunSfgrep(const TempDir& dir)
+{
+    return geteuid() == 0 && SfgrepAsNobody(dir, {"--version"}).status == 0;
+}
+
+// What an unprivileged user's run may not do, and what it must not stumble over.
+TEST(SfgrepReplace, AnotherUsersFilesInASharedFolder)
+{
+    TempDir dir;
+    chmod(dir.Path().c_str(), 01777);  // a shared folder with the sticky bit
+    if (!NobodyCanRunSfgrep(dir))
+        GTEST_SKIP() << "needs root and a build that the user nobody can run";
+    // Root's file that anybody may write: a rewrite by nobody would make it nobody's.
+    const std::string rootsFile = dir.Write("roots.txt", "cat\n");
+    chmod(rootsFile.c_str(), 0666);
+    // Root's leftover that nobody cannot delete does not make every later run fail.
+    dir.Write("f.txt.SiftonBak", "old\n");
+    const std::string mine = dir.Write("mine.txt", "cat\n");
+    ASSERT_EQ(chown(mine.c_str(), 65534, 65534), 0);
+
+    ProgramRun run = SfgrepAsNobody(dir, {"-S", "cat", "-R", "dog", "-F", "roots.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE((run.out + run.err).find("The owner and group of \"" + dir / "roots.txt" +
+                                       "\" could not be kept; it has not been changed"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_EQ(ReadFileBytes(rootsFile), "cat\n");
+    struct stat info;
+    ASSERT_EQ(stat(rootsFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+
+    EXPECT_EQ(SfgrepAsNobody(dir, {"-S", "zebra", "-R", "dog", "-F", "*.txt"}).status, 1);
+    run = SfgrepAsNobody(dir, {"-S", "cat", "-R", "dog", "-B", "-F", "mine.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(mine), "dog\n");
+    EXPECT_EQ(SfgrepAsNobody(dir, {"-U"}).status, 0);
+    EXPECT_EQ(ReadFileBytes(mine), "cat\n");
+    EXPECT_EQ(ReadFileBytes(dir / "f.txt.SiftonBak"), "old\n");
+}
+
+// Root working in a folder another user can write: links and backups planted there are not
+// turned against root's files.
+TEST(SfgrepReplace, RootIsNotLedByAnotherUsersLinks)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempStateHome state;
+    TempDir dir;
+    TempDir secret;
+    const std::string rootOnly = secret.Write("shadow", "root's secret cat\n");
+    chmod(rootOnly.c_str(), 0600);
+    chmod(dir.Path().c_str(), 01777);
+    fs::create_symlink(rootOnly, dir / "evil");
+    ASSERT_EQ(lchown((dir / "evil").c_str(), 65534, 65534), 0);
+    const std::string planted = dir.Write("evil.SiftonBak", "planted\n");
+    ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+
+    ProgramRun run = Sfgrep(dir, {"-S", "cat", "-R", "dog"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("\"" + dir / "evil" + "\" is reached through a symbolic link of another user; it has not "
+                           "been changed"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(Sfgrep(dir, {"-U"}).status, 1);
+    EXPECT_EQ(Sfgrep(dir, {"-K"}).status, 1);
+    EXPECT_EQ(ReadFileBytes(rootOnly), "root's secret cat\n");
+    EXPECT_EQ(ReadFileBytes(planted), "planted\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "evil"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // command line: -S search text, -P start directories or files, -F file specs, -O option letters.
 // Entries of the output list go to standard output; messages go to standard error.
 // -R TEXT replaces the search text by TEXT in the files (-N: "\n" in TEXT is a line break, -B:
-// keep backups); -K and -U commit or undo the backups of such a run under the start paths.
+// keep backups); -K and -U commit or undo the recorded backups of such runs under the start
+// paths, saying how many, with status 0 when something was done, 1 when nothing, 2 on an error.
 // Exit status: 0 when something was found (replaced), 1 when nothing was, 2 when a file or folder could
 // not be read or searched, standard output could not be written, or a message about the command
 // line, the search text, the file specs or the regular expression stopped the run. --help (or -?)
@@ -112,13 +113,17 @@ int ShowInfo(InfoRequest info)
     return 0;
 }
 
-// -K and -U: commits or undoes the backups of an earlier run under the start paths.
+// -K and -U: commits or undoes the recorded backups of earlier runs under the start paths.
 int SettleEarlierRun(ConsoleRun& console, const std::string& startDirs, bool commit, bool recurse)
 {
     ConsoleSwap swap(console.run, "", 0);
-    swap.SettleBackups(startDirs.c_str(), commit, recurse);
-    std::printf("***** CHANGES %s! *****\n", commit ? "COMMITTED" : "ROLLED BACK");
-    return console.sink.Finish() && messagesShown == 0 ? 0 : 2;
+    const SettleResult settled = swap.SettleBackups(startDirs.c_str(), commit, recurse);
+    std::printf(commit ? "%d backup(s) deleted\n" : "%d file(s) restored\n", settled.settled);
+    if (settled.settled > 0)
+        std::printf("***** CHANGES %s! *****\n", commit ? "COMMITTED" : "ROLLED BACK");
+    if (!console.sink.Finish() || settled.failed > 0 || messagesShown > 0)
+        return 2;
+    return settled.settled > 0 ? 0 : 1;
 }
 
 // -R: replaces the search text in the files found.
@@ -127,8 +132,10 @@ int Replace(ConsoleRun& console, TSearchRequest& request, const ReplaceSwitches&
     std::uint32_t swapOptions = ListSwaps | (replace.newlines ? unsigned{NewlinesInOutput} : 0u) |
                                 (replace.keepBackups ? unsigned{AllowRollback} : 0u);
     ConsoleSwap swap(console.run, "", swapOptions);
-    // As in the window: backups left by an earlier run are settled (kept changes) first.
-    swap.SettleBackups(startDirs.c_str(), true, request.options & SubDirs);
+    // As in the window: backups left by an earlier finished run are settled (kept changes)
+    // first; an earlier run that did not finish stops this one before it touches anything.
+    if (!swap.BeginReplacement(startDirs.c_str(), request.options & SubDirs))
+        return 2;
     swap.totalSwaps = 0;
     swap.options = swapOptions;
     swap.SetSwapText(replace.replacement.c_str());

@@ -1,23 +1,11 @@
 #include "platform/registry/RegistryLocation.h"
 
+#include "platform/RuntimePlaces.h"
+
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    if (const passwd* entry = getpwuid(getuid()))
-        return entry->pw_dir;
-    return "/";
-}
-
-}  // namespace
 
 std::string DefaultUserRegistryFile()
 {

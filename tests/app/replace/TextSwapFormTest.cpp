@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "replace/CommitForm.h"
 #include "MainFormFixture.h"
+#include "replace/RunRecord.h"
 #include "outlist/OutputListView.h"
 #include "replace/TextSwapForm.h"
 #include "platform/FileRewrite.h"
@@ -306,7 +308,8 @@ TEST_F(TextSwapFormTest, CommitKeepsTheChangesAndUndoPutsEveryFileBack)
         RunAnswering(form, {});
         EXPECT_EQ(ReadFileBytes(dir / "d1/a.txt"), " one\n two\n");
         EXPECT_EQ(ReadFileBytes(dir / "d1/a.txt.SiftonBak"), kA);
-        EXPECT_FALSE(std::filesystem::exists(dir / "d1/old.txt.SiftonBak"));  // settled before the run
+        // Not recorded by a run: the user's own, left alone.
+        EXPECT_EQ(ReadFileBytes(dir / "d1/old.txt.SiftonBak"), "left by an earlier run");
 
         ASSERT_TRUE(frmCommit);
         EXPECT_TRUE(frmCommit->isVisible());
@@ -324,15 +327,17 @@ TEST_F(TextSwapFormTest, CommitKeepsTheChangesAndUndoPutsEveryFileBack)
         EXPECT_EQ(ReadFileBytes(dir / "d1/a.txt"), commit ? " one\n two\n" : kA);
         EXPECT_EQ(ReadFileBytes(dir / "d2/b.txt"), commit ? "x \r\ny \r\n" : kB);
         EXPECT_EQ(ReadFileBytes(dir / "d3/c.txt"), commit ? "" : kC);
+        std::filesystem::remove(dir / "d1/old.txt.SiftonBak");
         for (const char* folder : {"d1", "d2", "d3"})
             EXPECT_EQ(FilesIn(folder), 1);
         std::vector<std::string> entries = Entries();
         const std::string notice = commit ? "***** CHANGES COMMITTED! *****" : "***** CHANGES ROLLED BACK! *****";
         if (commit)
-            EXPECT_EQ(entries.size(), listed + 2);
+            EXPECT_EQ(entries.size(), listed + 3);
         else
-            EXPECT_EQ(entries.size(), 2u);
-        EXPECT_EQ(entries[entries.size() - 2], "");
+            EXPECT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[entries.size() - 3], "");
+        EXPECT_EQ(entries[entries.size() - 2], commit ? "3 backup(s) deleted" : "3 file(s) restored");
         EXPECT_EQ(entries.back(), notice);
         EXPECT_EQ(window->LineList->currentIndex().row(), static_cast<int>(entries.size()) - 1);
         EXPECT_TRUE(window->cboSearchString->isEnabled());
@@ -341,6 +346,40 @@ TEST_F(TextSwapFormTest, CommitKeepsTheChangesAndUndoPutsEveryFileBack)
         EXPECT_EQ(window->FileSaveToFile->isEnabled(), commit);
         EXPECT_EQ(boxes.Count(), 0u);
     }
+}
+
+// A run that kept backups and did not finish (the program was killed): the next run stops with
+// a message before touching anything and offers the commit window, whose Undo brings the
+// originals back.
+TEST_F(TextSwapFormTest, AnUnfinishedEarlierRunIsOfferedForUndoFirst)
+{
+    WriteThreeFiles();
+    const std::string a = dir / "d1/a.txt";
+    {
+        struct stat info;
+        ASSERT_EQ(stat(a.c_str(), &info), 0);
+        ASSERT_EQ(link(a.c_str(), (a + ".SiftonBak").c_str()), 0);
+        dir.Write("d1/a.new", "changed\n");
+        std::filesystem::rename(dir / "d1/a.new", a);
+        RunRecord killed;
+        killed.Prepare({dir / "d1"}, false);
+        ASSERT_EQ(killed.Add({{a, a + ".SiftonBak", info.st_dev, info.st_ino, info.st_size, info.st_mtim,
+                               info.st_uid}}),
+                  0);
+    }
+    TfrmTextSwap& form = OpenSwapWindow("cat", Three());
+    Prepare(form, "dog", false, true);
+    RunAnswering(form, {});
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find("was not finished"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(dir / "d2/b.txt"), kB);  // nothing touched
+    ASSERT_TRUE(frmCommit);
+    EXPECT_TRUE(frmCommit->isVisible());
+    QTest::mouseClick(frmCommit->btnUndo, Qt::LeftButton);
+    EXPECT_EQ(ReadFileBytes(a), kA);
+    EXPECT_EQ(FilesIn("d1"), 1);
+    EXPECT_EQ(Entries().end()[-2], "1 file(s) restored");
+    EXPECT_TRUE(window->ActionSearch->isEnabled());
 }
 
 TEST_F(TextSwapFormTest, AFailedWriteLeavesTheOriginalAndShowsNoCommitWindow)
@@ -358,7 +397,8 @@ TEST_F(TextSwapFormTest, AFailedWriteLeavesTheOriginalAndShowsNoCommitWindow)
     EXPECT_EQ(ReadFileBytes(file), original);
     EXPECT_EQ(FilesIn("d1"), 1);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "Ascii writer (qputs) could not write to disk\n ***Problem: No space left on device");
+    EXPECT_EQ(boxes.Texts()[0], "Could not write the temporary output file for \"" + file +
+                                    "\"; it has not been changed\n ***Problem: No space left on device");
     EXPECT_FALSE(frmCommit && frmCommit->isVisible());
     EXPECT_EQ(Entries().back(),
               "----2 match(es) found in 1 file(s), and 0 substitutions made. 1 file(s) searched----");

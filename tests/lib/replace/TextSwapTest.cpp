@@ -16,6 +16,7 @@
 #include "replace/SFTextSwap.h"
 #include "replace/SettleBackups.h"
 #include "TempDir.h"
+#include "TempStateHome.h"
 #include "platform/FileRewrite.h"
 
 namespace {
@@ -34,6 +35,14 @@ std::string Wide(const std::string& narrow)
     return out;
 }
 const std::string kPlainWide = Wide(std::string(70, 'h') + "\n");
+
+// A message with the unique part of a temporary file's name made "XXXXXX".
+std::string WithoutUniqueName(std::string text)
+{
+    for (std::size_t at = text.find(kTempPrefix); at != std::string::npos; at = text.find(kTempPrefix, at + 1))
+        text.replace(at + sizeof kTempPrefix - 1, 6, "XXXXXX");
+    return text;
+}
 
 // The line as marked text, written readably from the start of the match at `selected` on.
 std::string ShownFrom(std::string_view line, std::span<const MatchRange> matches, MatchRange selected)
@@ -96,6 +105,7 @@ protected:
         return names;
     }
 
+    TempStateHome state;
     TempDir dir;
     MessageRecorder boxes;
     RecordingSink sink;
@@ -366,32 +376,47 @@ TEST_F(TextSwapTest, AFailureAtAnyStepLeavesTheOriginalAndNoLeftovers)
     struct Case {
         RewriteStep step;
         std::string message;
+        bool onlyWithBackups;
     };
     const std::string a = dir / "a.txt";
-    const std::string temp = dir / "_MB__vv_._0_";
+    const std::string temp = dir / (std::string(kTempPrefix) + "XXXXXX");
+    const std::string unchanged = "\"" + a + "\"; it has not been changed";
     const Case cases[] = {
-        {RewriteStep::Create, "Could not open the temporary output file \"" + temp + "\""},
-        {RewriteStep::Write, "Ascii writer (qputs) could not write to disk"},
-        {RewriteStep::Sync, "Could not close the temporary output file \"" + temp + "\""},
-        {RewriteStep::Close, "Could not close the temporary output file \"" + temp + "\""},
+        {RewriteStep::Create, "Could not create the temporary output file for " + unchanged, false},
+        {RewriteStep::Write, "Could not write the temporary output file for " + unchanged, false},
+        {RewriteStep::Sync, "Could not flush the temporary output file for \"" + a + "\" to disk; it has not been changed",
+         false},
+        {RewriteStep::Close, "Could not close the temporary output file for " + unchanged, false},
+        {RewriteStep::Name, "Could not name the temporary output file for " + unchanged, false},
         {RewriteStep::Backup, "Could not create a backup of the file \"" + a + "\".  Tried to create backup file \"" +
-                                  a + ".SiftonBak\""},
+                                  a + ".SiftonBak\"", true},
         {RewriteStep::Rename, "Could not rename the temporary file \"" + temp +
-                                  "\" containing the text substitutions to the original filename \"" + a + "\""},
+                                  "\" containing the text substitutions to the original filename \"" + a + "\"", false},
     };
     const std::string content = "cat\n" + std::string(200000, 'x') + "\ncat\n";
     for (const Case& c : cases) {
         for (std::uint32_t rollback : {0u, unsigned{AllowRollback}}) {
-            dir.Write("a.txt", content);
-            boxes.Clear();
-            SetRewriteFault([&](RewriteStep step, std::uint64_t) { return step == c.step ? ENOSPC : 0; });
-            Replace("cat", "dog", a, rollback);
-            SetRewriteFault({});
-            EXPECT_EQ(ReadFileBytes(a), content);
-            ASSERT_EQ(boxes.Count(), 1u);
-            EXPECT_EQ(boxes.Texts()[0], c.message + "\n ***Problem: No space left on device");
-            EXPECT_EQ(Names(), (Entries{"a.txt"}));
-            EXPECT_EQ(swap.totalSwaps, 0);
+            for (std::uint32_t confirm : {0u, unsigned{ConfirmEach}}) {
+                SCOPED_TRACE(c.message + (rollback ? " with backups" : "") + (confirm ? " confirming" : ""));
+                dir.Write("a.txt", content);
+                boxes.Clear();
+                SetRewriteFault([&](RewriteStep step, std::uint64_t) { return step == c.step ? ENOSPC : 0; });
+                Replace("cat", "dog", a, rollback | confirm);
+                SetRewriteFault({});
+                if (c.onlyWithBackups && !rollback) {
+                    // Without backups there is no backup step to fail.
+                    EXPECT_EQ(ReadFileBytes(a), "dog\n" + std::string(200000, 'x') + "\ndog\n");
+                    EXPECT_EQ(boxes.Count(), 0u);
+                    continue;
+                }
+                if (c.step == RewriteStep::Name && confirm)
+                    continue;  // named when created: the seam at Create covers it
+                EXPECT_EQ(ReadFileBytes(a), content);
+                ASSERT_EQ(boxes.Count(), 1u);
+                EXPECT_EQ(WithoutUniqueName(boxes.Texts()[0]), c.message + "\n ***Problem: No space left on device");
+                EXPECT_EQ(Names(), (Entries{"a.txt"}));
+                EXPECT_EQ(swap.totalSwaps, 0);
+            }
         }
     }
 }
@@ -412,7 +437,7 @@ TEST_F(TextSwapTest, FilesCommittedTogetherFailEachOnItsOwn)
         {"one backup fails", RewriteStep::Backup, true},
     };
     const std::string longLine = "cat\n" + std::string(5000, 'x') + "\n";
-    const std::string temp = dir / "_MB__vv_._0_";
+    const std::string temp = dir / (std::string(kTempPrefix) + "XXXXXX");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.Write("a.txt", "cat\n");
@@ -433,13 +458,14 @@ TEST_F(TextSwapTest, FilesCommittedTogetherFailEachOnItsOwn)
             ASSERT_EQ(boxes.Count(), 1u);
             const std::string b = dir / "b.txt";
             const std::string expected =
-                c.step == RewriteStep::Sync     ? "Could not close the temporary output file \"" + temp + "\""
+                c.step == RewriteStep::Sync     ? "Could not flush the temporary output file for \"" + b +
+                                                      "\" to disk; it has not been changed"
                 : c.step == RewriteStep::Rename ? "Could not rename the temporary file \"" + temp +
                                                       "\" containing the text substitutions to the original "
                                                       "filename \"" + b + "\""
                                                 : "Could not create a backup of the file \"" + b +
                                                       "\".  Tried to create backup file \"" + b + ".SiftonBak\"";
-            EXPECT_EQ(boxes.Texts()[0], expected + "\n ***Problem: No space left on device");
+            EXPECT_EQ(WithoutUniqueName(boxes.Texts()[0]), expected + "\n ***Problem: No space left on device");
         } else {
             EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "cat\n");
             EXPECT_EQ(ReadFileBytes(dir / "b.txt"), longLine);
@@ -487,8 +513,15 @@ TEST_F(TextSwapTest, SettlingCommitsOrRestoresTheBackupsUnderTheStartPaths)
         EXPECT_EQ(swap.totalSwaps, 4);
     };
     runWithBackups();
-    dir.Write("_MB__vv_._0_", "left by a killed run");
-    swap.SettleBackups((dir.Path() + " ; " + dir / "nowhere").c_str(), false, false);
+    dir.Write("notes.SiftonBak", "the user's own");
+    const SettleResult restored =
+        swap.SettleBackups((dir.Path() + " ; " + dir / "nowhere/a.txt").c_str(), false, false);
+    EXPECT_EQ(restored.settled, 3);
+    EXPECT_EQ(restored.failed, 1);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "The start folder \"" + dir / "nowhere/a.txt" + "\" was not found");
+    boxes.Clear();
+    fs::remove(dir / "notes.SiftonBak");
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "cat\n");
     EXPECT_EQ(ReadFileBytes(dir / ".hidden"), "cat\n");
     EXPECT_EQ(ReadFileBytes(dir / "sub/c.txt"), "dog\n");  // not below without sub-directories
@@ -505,13 +538,133 @@ TEST_F(TextSwapTest, SettlingCommitsOrRestoresTheBackupsUnderTheStartPaths)
     EXPECT_EQ(Names(), (Entries{".hidden", "a.txt", "b.txt", "sub", "sub/c.txt"}));
     EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "dog\n");
 
+    // Nothing recorded is left: files that merely look like backups are the user's.
     dir.Write(".SiftonBak", "only the extension");
     dir.Write("x.siftonbak", "not ours");
-    swap.SettleBackups(dir.Path().c_str(), false, true);
+    dir.Write("a.txt.SiftonBak", "not a backup of ours either");
+    EXPECT_EQ(swap.SettleBackups(dir.Path().c_str(), false, true).settled, 0);
+    EXPECT_EQ(swap.SettleBackups(dir.Path().c_str(), true, true).settled, 0);
     EXPECT_EQ(ReadFileBytes(dir / ".SiftonBak"), "only the extension");
     EXPECT_EQ(ReadFileBytes(dir / "x.siftonbak"), "not ours");
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt.SiftonBak"), "not a backup of ours either");
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "dog\n");
     swap.SettleBackups("", true, true);
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Texts()[0] : "");
+}
+
+// A run whose record has no end (killed) stops the next run over its folders before anything
+// is touched, until its changes are undone or committed; a finished run's backups are kept
+// changes; stale temporary files of ours go, the user's files stay.
+TEST_F(TextSwapTest, AnUnfinishedRunStopsTheNextUntilItIsSettled)
+{
+    const std::string a = dir.Write("a.txt", "cat\n");
+    {
+        struct stat info;
+        ASSERT_EQ(stat(a.c_str(), &info), 0);
+        ASSERT_EQ(link(a.c_str(), (a + ".SiftonBak").c_str()), 0);
+        dir.Write("a.txt.new", "dog\n");
+        fs::rename(dir / "a.txt.new", a);
+        RunRecord killed;
+        killed.Prepare({dir.Path()}, false);
+        RecordedBackup entry{a, a + ".SiftonBak", info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_uid};
+        ASSERT_EQ(killed.Add({entry}), 0);
+    }  // never finished
+    const std::string stale = dir.Write(std::string(kTempPrefix) + "k1ll3d", "left by a killed run");
+    dir.Write(kOldTempName, "left by an older version");
+    dir.Write("notes.SiftonBak", "the user's own");
+
+    EXPECT_FALSE(swap.BeginReplacement(dir.Path().c_str(), false));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find("An earlier replacement run in \"" + dir.Path() + "\" was not finished"),
+              std::string::npos);
+    EXPECT_EQ(Names(), (Entries{kOldTempName, std::string(kTempPrefix) + "k1ll3d", "a.txt", "a.txt.SiftonBak",
+                                "notes.SiftonBak"}));
+
+    EXPECT_EQ(swap.SettleBackups(dir.Path().c_str(), false, false).settled, 1);
+    EXPECT_EQ(ReadFileBytes(a), "cat\n");
+    ASSERT_TRUE(swap.BeginReplacement(dir.Path().c_str(), false));
+    EXPECT_EQ(Names(), (Entries{"a.txt", "notes.SiftonBak"}));
+
+    // A finished run that nobody settled: its changes are kept when the next run begins.
+    Replace("cat", "dog", dir.Path(), AllowRollback);
+    EXPECT_EQ(Names(), (Entries{"a.txt", "a.txt.SiftonBak", "notes.SiftonBak"}));
+    ASSERT_TRUE(swap.BeginReplacement(dir.Path().c_str(), false));
+    EXPECT_EQ(Names(), (Entries{"a.txt", "notes.SiftonBak"}));
+    EXPECT_EQ(ReadFileBytes(a), "dog\n");
+    EXPECT_EQ(ReadFileBytes(dir / "notes.SiftonBak"), "the user's own");
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+// Every name of a hard-linked file that still holds the old content is rewritten, as a file of
+// its own; a name reached again through a symbolic link is not rewritten twice.
+TEST_F(TextSwapTest, EachHardLinkedNameIsRewrittenOnItsOwn)
+{
+    for (std::uint32_t confirm : {0u, unsigned{ConfirmEach}}) {
+        const std::string a = dir.Write("a.txt", "cat\n");
+        fs::remove(dir / "b.txt");
+        fs::create_hard_link(a, dir / "b.txt");
+        fs::remove(dir / "c.txt");
+        fs::create_symlink("a.txt", dir / "c.txt");
+        Replace("cat", "dog", dir.Path(), confirm);
+        EXPECT_EQ(ReadFileBytes(a), "dog\n");
+        EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "dog\n");
+        EXPECT_TRUE(fs::is_symlink(dir / "c.txt"));
+        EXPECT_EQ(swap.totalSwaps, 2);
+        EXPECT_EQ(boxes.Count(), 0u);
+        EXPECT_EQ(Names(), (Entries{"a.txt", "b.txt", "c.txt"}));
+    }
+}
+
+// A file swapped for a link to another file while it is read: what was read is never written
+// over the link's target.
+TEST_F(TextSwapTest, AFileSwappedWhileItIsReadIsNotRewritten)
+{
+    const std::string content = std::string(300000, 'x') + "\ncat\n";
+    const std::string a = dir.Write("a.txt", content);
+    dir.Write("other.txt", "other\n");
+    bool swapped = false;
+    SetLineReadFault([&](std::uint64_t offset) {
+        if (offset > 0 && !swapped) {
+            swapped = true;
+            fs::remove(a);
+            fs::create_symlink("other.txt", a);
+        }
+        return 0;
+    });
+    Replace("cat", "dog", a);
+    SetLineReadFault({});
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(ReadFileBytes(dir / "other.txt"), "other\n");
+    EXPECT_TRUE(fs::is_symlink(a));
+    EXPECT_NE(std::find(sink.entries.begin(), sink.entries.end(),
+                        "E:\"" + a + "\" was changed by another program while it was being rewritten; it has not been "
+                                       "changed"),
+              sink.entries.end());
+    EXPECT_EQ(swap.totalSwaps, 0);
+}
+
+// Without backups there is no backup step: files whose backup could not be made are rewritten,
+// and a file that has the backup's name is left alone.
+TEST_F(TextSwapTest, WithoutBackupsNothingIsBackedUp)
+{
+    const std::string longName = std::string(250, 'n') + ".txt";
+    dir.Write(longName, "cat\n");
+    dir.Write("a.txt", "cat\n");
+    dir.Write("a.txt.SiftonBak", "the user's own");
+    Replace("cat", "dog", dir.Path());
+    EXPECT_EQ(ReadFileBytes(dir / longName), "dog\n");
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "dog\n");
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt.SiftonBak"), "the user's own");
     EXPECT_EQ(boxes.Count(), 0u);
+
+    // With backups, a name too long for its backup gets a message whole in its bound.
+    dir.Write(longName, "cat\n");
+    Replace("cat", "dog", dir / longName, AllowRollback);
+    EXPECT_EQ(ReadFileBytes(dir / longName), "cat\n");
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0].find("too big"), std::string::npos);
+    EXPECT_NE(boxes.Texts()[0].find("Could not create a backup of the file \""), std::string::npos);
+    EXPECT_NE(boxes.Texts()[0].find("File name too long"), std::string::npos);
 }
 
 TEST(BackupDirectoriesTest, FoldersOfTheStartList)
