@@ -623,16 +623,16 @@ TEST_F(TextSwapTest, AFileSwappedWhileItIsReadIsNotRewritten)
     const std::string a = dir.Write("a.txt", content);
     dir.Write("other.txt", "other\n");
     bool swapped = false;
-    SetLineReadFault([&](std::uint64_t offset) {
+    swap.lineReader.readFault = [&](std::uint64_t offset) {
         if (offset > 0 && !swapped) {
             swapped = true;
             fs::remove(a);
             fs::create_symlink("other.txt", a);
         }
         return 0;
-    });
+    };
     Replace("cat", "dog", a);
-    SetLineReadFault({});
+    swap.lineReader.readFault = {};
     ASSERT_TRUE(swapped);
     EXPECT_EQ(ReadFileBytes(dir / "other.txt"), "other\n");
     EXPECT_TRUE(fs::is_symlink(a));
