@@ -23,4 +23,6 @@ mapfile -t plain_targets < <(
   find tests/lib tests/tools -name '*Test.cpp' -printf '%f\n' | sed 's/\.cpp$//'
   find tests/fuzz -name '*Fuzz.cpp' -printf '%f\n' | sed 's/\.cpp$/Replay/')
 SIFTON_TARGETS="${plain_targets[*]} sfgrep sfreg" bash scripts/build.sh build-plain -DSIFTON_VECTOR=OFF
-(cd build-plain && ctest --output-on-failure --parallel "$(nproc)" -L '^(lib|tools|fuzz)$')
+# The version-block tests read the blocks of the window programs and libraries, which this
+# build leaves out; they hold no scan.
+(cd build-plain && ctest --output-on-failure --parallel "$(nproc)" -L '^(lib|tools|fuzz)$' -E '^VersionString\.')
