@@ -17,7 +17,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$findings"
 failed=()
-for harness in TextSeek Token RegistryText CommandLine; do
+for harness in TextSeek Token RegistryText CommandLine RegexLiterals; do
   mkdir -p "$scratch/$harness"
   log="$scratch/$harness.log"
   echo "fuzz: $harness for ${seconds}s"
