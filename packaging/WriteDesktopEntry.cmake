@@ -1,6 +1,6 @@
 # sifton_write_desktop_entry(TEMPLATE OUTPUT PROGRAM): writes the menu entry from its template
-# with @SIFTON_EXEC@ standing for PROGRAM's full path, quoted as the desktop entry
-# specification asks when it holds a character other than letters, digits and "/._+-".
+# with @SIFTON_EXEC@ standing for PROGRAM's full path, in double quotes (the Exec key's quoting
+# rules) when it holds a character other than letters, digits and "/._+-".
 function(sifton_write_desktop_entry template output program)
   set(exec "${program}")
   if(NOT exec MATCHES "^[A-Za-z0-9/._+-]+$")
