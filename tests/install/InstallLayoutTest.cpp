@@ -152,7 +152,7 @@ TEST_F(InstallLayoutTest, TheMenuEntryOpensTheWindowFromTheMenuAndWithAFolder)
             "gio launch \"$0\" ${1:+\"$1\"} || exit 2\n"
             "for i in $(seq 300); do [ -S \"$2\" ] && exit 0; sleep 0.1; done\nexit 1\n";
         const ProgramRun run =
-            RunCommand({"xvfb-run", "-a", "sh", "-c", script, entry, withFolder ? home.Path() : "", socket},
+            RunCommand({"sh", SIFTON_SOURCE_DIR "/tests/support/x11/with-own-display.sh", "sh", "-c", script, entry, withFolder ? home.Path() : "", socket},
                        home.Path(),
                        {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + (home / "config"),
                         "XDG_DATA_HOME=" + (home / "data"), "HOME=" + home.Path(), "DBUS_SESSION_BUS_ADDRESS="});

@@ -65,7 +65,7 @@ TEST(InstallProgram, StartedFromTheDesktopItShowsOneBoxAndEndsCleanly)
         "xdotool search --name '^Sifton$' > \"$1.windows\" 2>/dev/null\n"
         "xdotool key Return\n"
         "wait $pid\n";
-    const ProgramRun run = RunCommand({"xvfb-run", "-a", "sh", "-c", script, folder + "/SFInstal", dir / "out"},
+    const ProgramRun run = RunCommand({"sh", SIFTON_SOURCE_DIR "/tests/support/x11/with-own-display.sh", "sh", "-c", script, folder + "/SFInstal", dir / "out"},
                                       dir.Path(),
                                       // The X11 and font libraries' own allocations are not
                                       // this test's concern (in the sanitizer build).
