@@ -145,23 +145,8 @@ bool IsRealDirectory(int dirFd, const char* name, unsigned char type)
 
 // Reads the whole directory and puts its entries in name order. A read error ends the listing
 // early; the entries read until then are still handed out, and the error is told after them.
-// The directory is read twice, counting first, so that a listing costs a few allocations of the
-// right size however many entries it has.
 void ReadListing(FindHandleData* handle)
 {
-    std::size_t count = 0, bytes = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(handle->dir);
-        if (!entry)
-            break;
-        ++count;
-        bytes += std::strlen(entry->d_name) + 1;
-    }
-    rewinddir(handle->dir);
-    handle->entries.reserve(count);
-    handle->names.reserve(bytes);
-    handle->keys.reserve(bytes);
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(handle->dir);

@@ -1,6 +1,7 @@
 #include "walk/FileFind.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -283,8 +284,11 @@ bool TFileFind::ReportedByEarlierWalk()
 
 TFileFind::Reported* TFileFind::Slot(std::uint64_t volume, std::uint64_t fileId)
 {
+    // The table's size is a power of two: the top bits of the product spread neighbouring file
+    // numbers (as a folder's files have) over the whole table.
     const std::size_t mask = reported.size() - 1;
-    std::size_t at = static_cast<std::size_t>((fileId * 0x9E3779B97F4A7C15ull) ^ volume) & mask;
+    const int shift = 64 - std::countr_zero(reported.size());
+    std::size_t at = static_cast<std::size_t>(((fileId ^ (volume << 32)) * 0x9E3779B97F4A7C15ull) >> shift) & mask;
     while (reported[at].fileId != 0 && (reported[at].fileId != fileId || reported[at].volume != volume))
         at = (at + 1) & mask;
     return &reported[at];
