@@ -233,6 +233,7 @@ const char* TGrepTextSeek::PrepareSearchString()
         for (std::string& literal : RequiredLiterals(searchString))
             requiredLiterals.emplace_back(std::move(literal), options & IgnoreCase);
         starredLiteral.Prepare(searchString, options & IgnoreCase);
+        backReferenceFilter.Prepare(searchString, options & IgnoreCase);
         return searchString;
     }
     auto first = static_cast<unsigned char>(searchString[0]);
@@ -519,6 +520,8 @@ bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
 // when there is none, or -2 when the library failed; the match in `registers`.
 regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::size_t start)
 {
+    if (!backReferenceFilter.MayMatch(text, length, start))
+        return -1;
     if (!starredLiteral.Active())
         return re_search(&pattern, text, static_cast<regoff_t>(length), static_cast<regoff_t>(start),
                          static_cast<regoff_t>(length - start), &registers);

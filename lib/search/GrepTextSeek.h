@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/KeepOptions.h"
+#include "search/BackReferenceFilter.h"
 #include "search/LiteralScanner.h"
 #include "search/StarredLiteralSearch.h"
 #include "output/MarkedText.h"
@@ -174,4 +175,5 @@ private:
     LiteralScanner plainScanner;                 // finds the plain search string, in lines and in bulk
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
     StarredLiteralSearch starredLiteral;  // finds the matches of "[a-z]*tion" and the like itself
+    BackReferenceFilter backReferenceFilter;  // passes over lines a back-reference pattern cannot match
 };

@@ -1,6 +1,8 @@
 #include "search/RegexLiterals.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -49,6 +51,68 @@ private:
     bool repeatedOnce = false;  // '+' followed the run's last character
 };
 
+// The end of the group that opens with "\(" at `open` (the ')' of its "\)"), or null when it
+// does not close.
+const char* GroupEnd(const char* open)
+{
+    int depth = 0;
+    for (const char* p = open; *p; ++p) {
+        if (*p == '[') {
+            p = BracketEnd(p);
+            if (!p)
+                return nullptr;
+        } else if (*p == '\\') {
+            if (!p[1])
+                return nullptr;
+            ++p;
+            if (*p == '(')
+                ++depth;
+            else if (*p == ')' && --depth == 0)
+                return p;
+        }
+    }
+    return nullptr;
+}
+
+bool IsRepetition(char c)
+{
+    return c == '*' || c == '+' || c == '?';
+}
+
+// The number of groups that open between `from` and `to` (nested ones included), so that the
+// groups after a group that is passed over keep their numbers.
+int GroupsOpening(const char* from, const char* to)
+{
+    int opened = 0;
+    for (const char* p = from; p < to; ++p) {
+        if (*p == '[') {
+            p = BracketEnd(p);
+            if (!p)
+                break;
+        } else if (*p == '\\') {
+            ++p;
+            opened += *p == '(';
+        }
+    }
+    return opened;
+}
+
+// The text of a group that matches one fixed string (its characters all plain), or null.
+bool PlainGroupText(const char* open, const char* close, std::string& text)
+{
+    const char* first = open + 2;
+    const char* last = close - 1;  // the backslash of "\)"
+    if (first == last)
+        return false;
+    for (const char* p = first; p < last; ++p)
+        if (std::strchr("\\[.*+?^$", *p))
+            return false;
+    text.assign(first, last);
+    return true;
+}
+
+}  // namespace
+
 // The end of the bracket expression that opens at `open` (its closing ']'), or null when it does
 // not close. Inside a bracket a backslash is an ordinary character, and a ']' right after '[' or
 // "[^" belongs to the list. So does a ']' inside a collating element "[.].]" or an equivalence
@@ -77,35 +141,15 @@ const char* BracketEnd(const char* open)
     return nullptr;
 }
 
-// The end of the group that opens with "\(" at `open` (the ')' of its "\)"), or null when it
-// does not close.
-const char* GroupEnd(const char* open)
-{
-    int depth = 0;
-    for (const char* p = open; *p; ++p) {
-        if (*p == '[') {
-            p = BracketEnd(p);
-            if (!p)
-                return nullptr;
-        } else if (*p == '\\') {
-            if (!p[1])
-                return nullptr;
-            ++p;
-            if (*p == '(')
-                ++depth;
-            else if (*p == ')' && --depth == 0)
-                return p;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 std::vector<std::string> RequiredLiterals(const char* pattern)
 {
     std::vector<std::string> literals;
     AlternativeReader reader;
+    // What the groups of the current alternative match, by number, where that is one fixed
+    // string every time: a back-reference to such a group stands for that string.
+    std::string groupText[10];
+    bool groupFixed[10] = {};
+    int groupsOpened = 0;
     for (const char* p = pattern; *p; ++p) {
         char c = *p;
         switch (c) {
@@ -114,12 +158,26 @@ std::vector<std::string> RequiredLiterals(const char* pattern)
             if (next == 0)
                 return {};
             if (next == '(') {
-                // A group is not looked into: it may be repeated or left out as a whole, and
-                // its alternatives are its own. What stands around it is still required.
+                // A group that matches one fixed string, once, is part of the run; any other
+                // group is not looked into (it may be repeated or left out as a whole, and its
+                // alternatives are its own), but what stands around it is still required.
+                const char* open = p;
                 p = GroupEnd(p);
                 if (!p)
                     return {};
-                reader.Break();
+                const int number = ++groupsOpened;
+                groupsOpened += GroupsOpening(open + 2, p);
+                std::string text;
+                if (!IsRepetition(p[1]) && PlainGroupText(open, p, text)) {
+                    for (char t : text)
+                        reader.Literal(t);
+                    if (number <= 9) {
+                        groupText[number] = text;
+                        groupFixed[number] = true;
+                    }
+                } else {
+                    reader.Break();
+                }
                 break;
             }
             ++p;
@@ -128,8 +186,13 @@ std::vector<std::string> RequiredLiterals(const char* pattern)
                 if (literal.empty())
                     return {};
                 literals.push_back(literal);
+                // A group of another alternative is never set where this one matches.
+                std::fill(std::begin(groupFixed), std::end(groupFixed), false);
             } else if (next == ')') {
                 return {};  // a group that was never opened: not a pattern to reason about
+            } else if (next >= '1' && next <= '9' && groupFixed[next - '0'] && !IsRepetition(p[1])) {
+                for (char t : groupText[next - '0'])
+                    reader.Literal(t);
             } else if (std::strchr("wWsSbB<>`'123456789", next)) {
                 reader.Break();
             } else {

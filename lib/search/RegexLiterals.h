@@ -13,3 +13,7 @@ std::vector<std::string> RequiredLiterals(const char* pattern);
 // Whether the pattern may refer back to a group (\1 to \9). Any backslash followed by such a
 // digit counts, also one that an escaped backslash makes literal.
 bool HoldsBackReference(const char* pattern);
+
+// The end of the bracket expression that opens at `open` (its closing ']'), or null when it
+// does not close.
+const char* BracketEnd(const char* open);

@@ -597,7 +597,8 @@ TEST(TextSeekBulk, BackReferencesSearchLineByLineAndStopBetweenLines)
     for (int i = 0; i < 300; ++i)
         text += i == 150 ? "abab\n" : "ab\n";
     std::string path = dir.Write("f.txt", text);
-    for (const char* pattern : {"\\(ab\\)\\1", "\\(ab\\)ab"}) {
+    // Every line holds the one string that every match of the first pattern holds ("a").
+    for (const char* pattern : {"\\(a\\)b*\\1", "\\(ab\\)ab"}) {
         RecordingSeek seek;
         seek.options = RegExpr;
         seek.SetSearchString(pattern);
@@ -613,7 +614,7 @@ TEST(TextSeekBulk, BackReferencesSearchLineByLineAndStopBetweenLines)
     }
     RecordingSeek stopped;
     stopped.options = RegExpr;
-    stopped.SetSearchString("\\(ab\\)\\1");
+    stopped.SetSearchString("\\(a\\)b*\\1");
     stopped.slowProgressInterval = 0;
     stopped.stopAt = 3;
     stopped.Run(path);

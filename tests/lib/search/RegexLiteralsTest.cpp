@@ -26,7 +26,13 @@ TEST(RegexLiterals, NamesOnlyStringsThatEveryMatchHolds)
         {"\\bword\\b", {"word"}},
         {"a(b|c)d", {"a(b|c)d"}},         // plain parentheses and bar
         {"a\\(b\\|c\\)d", {"a"}},         // groups are not looked into; around them is required
-        {"\\(ab\\)\\1x", {"x"}},
+        {"\\(ab\\)\\1x", {"ababx"}},        // a group of one fixed string, and a reference to it
+        {"x\\(ab\\)y", {"xaby"}},
+        {"\\(ab\\)*\\1x", {"x"}},            // a repeated group is not one string
+        {"\\(ab\\)\\1*x", {"ab"}},           // nor a repeated reference
+        {"\\(ab\\)\\|\\1x", {"ab", "x"}},     // a group of another alternative is never set
+        {"\\(a\\(b\\)\\)\\(cd\\)\\3", {"cdcd"}}, // nested groups keep the numbers after them
+        {"\\([a-z]\\)\\1", {}},
         {"\\(a\\|\\(b\\)\\)*yz\\|w", {"yz", "w"}},
         {"\\([\\)]\\)q", {"q"}},           // a "\\)" inside a bracket closes no group
         {"\\(ab", {}},                    // unbalanced: nothing is named
