@@ -19,6 +19,8 @@
 #   SIFTON_RUNS       timed runs per command (default 3, after one warm-up run)
 #   SIFTON_TABLE      also write the result table (Markdown) to this file
 #   SIFTON_SFGREP     time this sfgrep instead of building one
+#   SIFTON_SFGREP_BEFORE  also time this earlier sfgrep in the same runs (column "before"), to
+#                     show a change's effect with the machine's load falling on both alike
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -67,6 +69,12 @@ else
 fi
 sfgrep="$work/sfgrep"
 echo "  sfgrep: $built_from"
+tools=(grep rg sfgrep)
+if [ -n "${SIFTON_SFGREP_BEFORE:-}" ]; then
+  cp "$SIFTON_SFGREP_BEFORE" "$work/sfgrep-before"
+  tools+=(before)
+  echo "  before: $SIFTON_SFGREP_BEFORE"
+fi
 
 # ---------------------------------------------------------------------------------------------
 # Corpora
@@ -272,6 +280,10 @@ for corp in src srcfile; do
   add_case "$corp" "regex class"         'pthread_[a-z]*_t' W 'pthread_[a-z]*_t' "" 'pthread_[a-z]*_t' ""
   add_case "$corp" "regex alternation"   'error\|warning' W   'error\|warning' ""   'error|warning' ""
   add_case "$corp" "file names only"     "$rare_code"     M   "$rare_code"     -l   "$rare_code"    -l
+  # Back-references (rg needs its PCRE2 engine for them): one that never matches but whose
+  # required string is common, and one that matches a few hundred lines.
+  add_case "$corp" "back-ref, no match"  '\(ab\)\1x'     W   '\(ab\)\1x'     ""   '(ab)\1x'      -P
+  add_case "$corp" "back-ref"            '#define \([A-Z_]*\) \1$' W '#define \([A-Z_]*\) \1$' "" '#define ([A-Z_]*) \1$' -P
 done
 for corp in tree file; do
   wants "$corp" || continue
@@ -301,10 +313,12 @@ command_of() {
       if ! is_tree "${c_corpus[$i]}"; then cmd+=(--no-mmap); fi
       if [ -n "${c_rflags[$i]}" ]; then cmd+=("${c_rflags[$i]}"); fi
       cmd+=(-e "${c_rpat[$i]}" "$target") ;;
-    sfgrep)
+    sfgrep|before)
       letters="${c_sfopts[$i]}"
       if is_tree "${c_corpus[$i]}"; then letters="C$letters"; fi
-      cmd=("$sfgrep" -S "${c_sftext[$i]}" -P "$target" -F '*')
+      local binary="$sfgrep"
+      if [ "$tool" = before ]; then binary="$work/sfgrep-before"; fi
+      cmd=("$binary" -S "${c_sftext[$i]}" -P "$target" -F '*')
       if [ -n "$letters" ]; then cmd+=(-O "$letters"); fi ;;
   esac
 }
@@ -423,7 +437,7 @@ declare -A median=() cpu=() peak=()
 for i in "${!c_name[@]}"; do
   printf '\n-- %s: %s\n' "${c_corpus[$i]}" "${c_name[$i]}"
   args=()
-  for tool in grep rg sfgrep; do
+  for tool in "${tools[@]}"; do
     command_of "$tool" "$i"
     args+=(-n "$tool" "$(command_text)")
   done
@@ -435,7 +449,7 @@ for i in "${!c_name[@]}"; do
     median["$i,$tool"]="$med"
     cpu["$i,$tool"]="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')"
   done < <(tail -n +2 "$work/times.csv")
-  for tool in grep rg sfgrep; do
+  for tool in "${tools[@]}"; do
     command_of "$tool" "$i"
     if [ "$tool" = grep ]; then
       /usr/bin/time -v -o "$work/time.txt" env LC_ALL=C "${cmd[@]}" | cat > /dev/null || true
@@ -459,17 +473,28 @@ table="$work/table.md"
   printf 'processor time (user + system, means) in seconds; peak memory (max RSS) in MB.\n'
   printf '%d cores, load average %s before and %s after the timing.\n\n' "$(nproc)" \
     "$load_before" "$load_after"
-  echo '| corpus | case | grep | rg -j1 | sfgrep | sfgrep/grep | sfgrep/rg | CPU grep | CPU rg | CPU sfgrep | CPU sfgrep/grep | CPU sfgrep/rg | grep MB | rg MB | sfgrep MB |'
-  echo '|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|'
+  extra_head=""; extra_rule=""
+  if [ -n "${SIFTON_SFGREP_BEFORE:-}" ]; then
+    extra_head=" before | sfgrep/before | CPU before | CPU sfgrep/before | before MB |"
+    extra_rule="--:|--:|--:|--:|--:|"
+  fi
+  echo "| corpus | case | grep | rg -j1 | sfgrep | sfgrep/grep | sfgrep/rg | CPU grep | CPU rg | CPU sfgrep | CPU sfgrep/grep | CPU sfgrep/rg | grep MB | rg MB | sfgrep MB |$extra_head"
+  echo "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|$extra_rule"
   for i in "${!c_name[@]}"; do
     g="${median[$i,grep]}"; r="${median[$i,rg]}"; s="${median[$i,sfgrep]}"
     cg="${cpu[$i,grep]}"; cr="${cpu[$i,rg]}"; cs="${cpu[$i,sfgrep]}"
-    printf '| %s | %s | %.3f | %.3f | %.3f | %.2fx | %.2fx | %.3f | %.3f | %.3f | %.2fx | %.2fx | %.1f | %.1f | %.1f |\n' \
+    printf '| %s | %s | %.3f | %.3f | %.3f | %.2fx | %.2fx | %.3f | %.3f | %.3f | %.2fx | %.2fx | %.1f | %.1f | %.1f |' \
       "${c_corpus[$i]}" "${c_name[$i]}" "$g" "$r" "$s" \
       "$(div "$s" "$g")" "$(div "$s" "$r")" \
       "$cg" "$cr" "$cs" "$(div "$cs" "$cg")" "$(div "$cs" "$cr")" \
       "$(div "${peak[$i,grep]}" 1024)" "$(div "${peak[$i,rg]}" 1024)" \
       "$(div "${peak[$i,sfgrep]}" 1024)"
+    if [ -n "${SIFTON_SFGREP_BEFORE:-}" ]; then
+      b="${median[$i,before]}"; cb="${cpu[$i,before]}"
+      printf ' %.3f | %.2fx | %.3f | %.2fx | %.1f |' "$b" "$(div "$s" "$b")" "$cb" "$(div "$cs" "$cb")" \
+        "$(div "${peak[$i,before]}" 1024)"
+    fi
+    printf '\n'
   done
 } > "$table"
 
