@@ -1,33 +1,42 @@
 #include "DocumentRuns.h"
 
-#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
-// Characters gathered before they are handed on: enough to make the per-call work small
-// against the encoding, little enough to stay in the caches.
-constexpr qsizetype kRunCharacters = 64 * 1024;
+// Characters handed on at a time: enough to make the per-call work small against the encoding,
+// little enough to stay in the caches.
+constexpr int kRunCharacters = 64 * 1024;
 
 }  // namespace
 
-bool ForEachTextRun(const QTextDocument& document, const std::function<bool(QStringView)>& take)
+bool ForEachTextRun(const QTextDocument& document, const TextRunTaker& take)
 {
-    // Each block's text is appended to one buffer that keeps its storage between runs, so the
-    // whole text is never copied at once and the buffer is allocated only once.
-    QString run;
-    run.reserve(kRunCharacters + 1);
-    bool first = true;
-    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
-        if (!first)
-            run += QChar::ParagraphSeparator;
-        first = false;
-        run += block.text();
-        if (run.size() >= kRunCharacters) {
-            if (!take(run))
-                return false;
-            run.resize(0);
-        }
+    if (StorageRunsAvailable())
+        return ForEachStoredTextRun(document, take);
+    return ForEachGatheredTextRun(document, take);
+}
+
+bool ForEachGatheredTextRun(const QTextDocument& document, const TextRunTaker& take)
+{
+    // A selection's text is gathered from the document's pieces a run at a time, so the whole
+    // text is never copied at once. Block ends come as U+2029, as in toRawText(). The document's
+    // last position is the end of its last block, which has no separator. The cursor only reads.
+    const int end = document.characterCount() - 1;
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    for (int from = 0; from < end;) {
+        int to = std::min(end, from + kRunCharacters);
+        // A run never ends between the two halves of a character beyond U+FFFF.
+        if (to < end && document.characterAt(to - 1).isHighSurrogate())
+            ++to;
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        if (!take(cursor.selectedText()))
+            return false;
+        from = to;
     }
-    return run.isEmpty() || take(run);
+    return true;
 }

@@ -9,7 +9,7 @@ packages=(
   libbenchmark-dev hyperfine ripgrep time
   ccache
   clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6
+  qt6-base-dev qt6-base-private-dev libgl-dev fonts-dejavu-core libqt6svg6
   fp-utils libchm-dev
   desktop-file-utils appstream dpkg-dev file
   debhelper lintian fakeroot xauth libglib2.0-bin xdotool

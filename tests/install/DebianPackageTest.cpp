@@ -51,7 +51,8 @@ TEST_F(DebianPackage, HoldsTheInstallationBelowUsrAndTheAdministratorsSettingsIn
         EXPECT_EQ(contents.find(absent), std::string::npos) << absent << "\n" << contents;
 
     const std::string depends = Field("Depends");
-    for (const char* dependency : {"libqt6widgets6", "libchm1", "libc6", "qt6-qpa-plugins"})
+    // The editor reads documents through Qt's private interface: only the Qt it was built with.
+    for (const char* dependency : {"libqt6widgets6", "libchm1", "libc6", "qt6-qpa-plugins", "qt6-base-abi (= 6."})
         EXPECT_NE(depends.find(dependency), std::string::npos) << dependency << "\n" << depends;
     EXPECT_EQ(RunCommand({"dpkg-deb", "--info", package, "conffiles"}, "/").out, "/etc/xdg/Marrowby/system.reg\n");
 
