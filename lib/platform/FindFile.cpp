@@ -145,8 +145,19 @@ bool IsRealDirectory(int dirFd, const char* name, unsigned char type)
 
 // Reads the whole directory and puts its entries in name order. A read error ends the listing
 // early; the entries read until then are still handed out, and the error is told after them.
+// The directory's own size (on most file systems, the bytes its entries take up) sets the room
+// made at the start, so that a listing costs a few allocations however many entries it has;
+// only a very large directory, or one whose size says nothing, makes the room grow.
 void ReadListing(FindHandleData* handle)
 {
+    constexpr std::size_t kMostRoom = 4u << 20;
+    struct stat status {};
+    if (fstat(dirfd(handle->dir), &status) == 0 && status.st_size > 0) {
+        const std::size_t room = std::min(static_cast<std::size_t>(status.st_size), kMostRoom);
+        handle->entries.reserve(room / 32);
+        handle->names.reserve(room);
+        handle->keys.reserve(room);
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(handle->dir);
