@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "common/ErrorReport.h"
+#include "search/RegexPattern.h"
+#include "text/FileLines.h"
 #include "text/LineWriter.h"
 #include "common/MiddleEllipsis.h"
 #include "output/MarkedText.h"
@@ -116,6 +118,7 @@ TTextSwap::TTextSwap(const char* search, const char* replacement, const char* na
         backupExt = extension;
     cutLongReports = false;  // a changed line is rebuilt whole
     keepLineBytes = true;
+    emptyMatchesArePlaces = true;
     SetSwapText(replacement ? replacement : "");
 }
 
@@ -148,14 +151,24 @@ const char* TTextSwap::SetSwapText(const char* text)
     lastAnswer = 0;
     readOnlyVolumes.clear();
     recordFailed = false;
-    if (!(options & NewlinesInOutput))
-        return swapText;
-    // Backslash-n becomes a line feed; a backslash right after another backslash of the text
-    // as typed is dropped instead, so that "\\n" stays the two characters '\' and 'n'.
-    std::string typed(swapText, length);
+    keepGroups = options & GroupReferences;
+    if (options & GroupReferences)
+        replacement.Parse(std::string_view(swapText, swapLength), options & NewlinesInOutput);
+    if (options & NewlinesInOutput)
+        ConvertLineBreaks();
+    if (!(options & GroupReferences))
+        replacement.SetPlain(std::string_view(swapText, swapLength));
+    return swapText;
+}
+
+// Backslash-n becomes a line feed; a backslash right after another backslash of the text as
+// typed is dropped instead, so that "\\n" stays the two characters '\' and 'n'.
+void TTextSwap::ConvertLineBreaks()
+{
+    const std::string typed(swapText, swapLength);
     std::size_t out = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (typed[i] == '\\' && i + 1 < length && typed[i + 1] == 'n') {
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        if (typed[i] == '\\' && i + 1 < typed.size() && typed[i + 1] == 'n') {
             if (i > 0 && typed[i - 1] == '\\')
                 continue;  // the 'n' is copied next
             swapText[out++] = '\n';
@@ -166,7 +179,33 @@ const char* TTextSwap::SetSwapText(const char* text)
     }
     swapText[out] = '\0';
     swapLength = static_cast<std::uint32_t>(out);
-    return swapText;
+}
+
+bool TTextSwap::CheckGroupReferences(const char* searchText, std::uint32_t searchOptions)
+{
+    const int wanted = replacement.HighestGroup();
+    if (wanted <= 0)
+        return true;
+    std::size_t groups = 0;
+    if (searchOptions & RegExpr) {
+        re_pattern_buffer compiled{};
+        char message[kRegexMessageSize];
+        if (CompilePattern(&compiled, searchText ? searchText : "", false, message))
+            return true;  // the run itself says why the expression is refused
+        groups = compiled.re_nsub;
+        FreePattern(&compiled, nullptr);
+    }
+    if (static_cast<std::size_t>(wanted) <= groups)
+        return true;
+    if (!(searchOptions & RegExpr))
+        ReportError("The replacement text refers to group \\%d, but a plain search text has no groups; \\& stands "
+                    "for the whole match",
+                    wanted);
+    else
+        ReportError("The replacement text refers to group \\%d, but the search expression has %d group(s) "
+                    "\\( \\); \\& stands for the whole match",
+                    wanted, static_cast<int>(groups));
+    return false;
 }
 
 std::string TTextSwap::BackupName(const std::string& file) const
@@ -202,8 +241,12 @@ std::int32_t TTextSwap::Search(const char* name, const char* text, std::uint32_t
     const std::string file = name ? name : (fileName ? fileName : "");
     fileSwaps = 0;
     countedThisFile = 0;
-    fileFailed = userAborted = false;
+    fileFailed = false;
     copiedUpTo = 0;
+    lineEnd.clear();
+    held.clear();
+    heldBytes = 0;
+    listedLines = 0;
     temp.reset();
     tempFd = 0;
 
@@ -263,12 +306,13 @@ void TTextSwap::RefuseWrite(const std::string& file)
     ReportSwap(message);
 }
 
+// The current file stays as it was: nothing of it is counted or listed.
 void TTextSwap::TakeBackCount()
 {
-    if (!userAborted)
-        totalSwaps -= countedThisFile;
+    totalSwaps -= countedThisFile;
     countedThisFile = 0;
     fileSwaps = 0;
+    held.clear();
 }
 
 // Puts the rewritten file in place, or abandons it.
@@ -311,6 +355,7 @@ int TTextSwap::Finish(std::uint32_t given)
     }
     NoteRewritten(temp->Target(), true);
     temp.reset();
+    ReleaseHeldChanges();
     return fileSwaps;
 }
 
@@ -447,6 +492,7 @@ int TTextSwap::HoldForCommit(std::uint32_t given, const std::string& backup)
     pending.push_back({fileName, backup, fileSwaps, std::move(entry)});
     // Reached again through a link before the commit, the file is still the original.
     NoteRewritten(fileName, false);
+    ReleaseHeldChanges();
     const std::int32_t swaps = fileSwaps;
     if (batch->Full())
         CommitPending();
@@ -511,9 +557,13 @@ void TTextSwap::RefuseFile(Refusal why, int lineNo)
     const char* reason = why == Refusal::Cut   ? "is longer than 8191 characters"
                          : why == Refusal::Nul ? "holds a NUL byte"
                                                : "holds a character above 0xFF";
+    // A line cut by the reader ends with the note that the list gives such a line.
+    char note[64] = "";
+    if (why == Refusal::Cut)
+        std::snprintf(note, sizeof note, " <<----LINE TRUNCATED AT OFFSET %d", kLineBufferSize);
     FormatBounded(outLine.data(), static_cast<int>(outLine.size()),
-                  "File \"%s\" has not been changed: line %d %s and could not be written back unchanged",
-                  fileName ? fileName : "", lineNo, reason);
+                  "File \"%s\" has not been changed: line %d %s and could not be written back unchanged%s",
+                  fileName ? fileName : "", lineNo, reason, note);
     TSeekReport message;
     message.text = outLine.data();
     ReportSwap(message);
@@ -526,7 +576,6 @@ void TTextSwap::RefuseFile(Refusal why, int lineNo)
 MatchRange TTextSwap::BuildNewLine(std::string_view line, std::span<const MatchRange> matches,
                                    const std::vector<char>& replaced, std::size_t upTo)
 {
-    const std::string_view swap(swapText, swapLength);
     newLine.clear();
     newRanges.clear();
     MatchRange current{0, 0};
@@ -534,10 +583,11 @@ MatchRange TTextSwap::BuildNewLine(std::string_view line, std::span<const MatchR
     for (std::size_t k = 0; k < matches.size() && k <= upTo; ++k) {
         newLine.append(line, previous, matches[k].start - previous);
         if (k == upTo || replaced[k]) {
-            newRanges.push_back({newLine.size(), newLine.size() + swap.size()});
+            const std::size_t start = newLine.size();
+            AppendShownReplacement(newLine, line, matches, k);
+            newRanges.push_back({start, newLine.size()});
             if (k == upTo)
                 current = newRanges.back();
-            newLine += swap;
         } else {
             newLine.append(line, matches[k].start, matches[k].end - matches[k].start);
         }
@@ -562,9 +612,70 @@ bool TTextSwap::OpenTemporaryFile()
     }
     tempPath = temp->TempPath();
     writeLine = (format & tf::Unicode) ? EncodeWide : EncodeNarrow;
-    encodedSwap.clear();
-    writeLine(encodedSwap, swapText, swapLength, format);
+    EncodeReplacement();
     return true;
+}
+
+// The plain pieces of the replacement in the current file's encoding; a line break in them
+// becomes the line end that the file uses.
+void TTextSwap::EncodeReplacement()
+{
+    encodedPieces.clear();
+    for (const ReplacementPiece& piece : replacement.Pieces()) {
+        std::string& out = encodedPieces.emplace_back();
+        const std::string& text = piece.text;
+        std::size_t from = 0;
+        for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
+            writeLine(out, text.data() + from, at - from, format);
+            if (lineEnd.empty())
+                lineEnd = FirstLineEnd(fd, format);
+            // The line end's own bytes, each written as it is.
+            writeLine(out, lineEnd.data(), lineEnd.size(), static_cast<TextFormat>(format | tf::Unix));
+        }
+        writeLine(out, text.data() + from, text.size() - from, format);
+    }
+}
+
+// The part of match `k` that a reference names: the match itself, or one of its groups (empty
+// when the group took no part in the match).
+MatchRange TTextSwap::PartOfMatch(std::span<const MatchRange> matches, std::size_t k, int group) const
+{
+    if (group == 0)
+        return matches[k];
+    const std::size_t index = k * kGroupsPerMatch + static_cast<std::size_t>(group - 1);
+    if (index >= groupRanges.size() || groupRanges[index].start == kNoGroup.start)
+        return {matches[k].start, matches[k].start};
+    return groupRanges[index];
+}
+
+// The replacement of match `k` as it is shown (8-bit, a line break as a line feed).
+void TTextSwap::AppendShownReplacement(std::string& out, std::string_view line, std::span<const MatchRange> matches,
+                                       std::size_t k) const
+{
+    for (const ReplacementPiece& piece : replacement.Pieces()) {
+        if (piece.group < 0) {
+            out += piece.text;
+            continue;
+        }
+        const MatchRange part = PartOfMatch(matches, k, piece.group);
+        out.append(line.substr(part.start, part.end - part.start));
+    }
+}
+
+// The replacement of match `k` as it is written: the plain pieces encoded, the parts of the
+// match as the file holds them.
+void TTextSwap::AppendWrittenReplacement(std::string& out, std::span<const MatchRange> matches, std::size_t k) const
+{
+    const std::size_t width = (format & tf::Unicode) ? 2 : 1;
+    const std::vector<ReplacementPiece>& pieces = replacement.Pieces();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].group < 0) {
+            out += encodedPieces[i];
+            continue;
+        }
+        const MatchRange part = PartOfMatch(matches, k, pieces[i].group);
+        out.append(lineBytes, part.start * width, (part.end - part.start) * width);
+    }
 }
 
 // Writes the stretch of the original before the line, then the line with its substitutions.
@@ -585,7 +696,7 @@ bool TTextSwap::WriteChangedLine(const LineSpan& span, std::span<const MatchRang
     for (std::size_t k = 0; k < matches.size(); ++k) {
         newBytes.append(lineBytes, previous * width, (matches[k].start - previous) * width);
         if (replaced[k])
-            newBytes += encodedSwap;
+            AppendWrittenReplacement(newBytes, matches, k);
         else
             newBytes.append(lineBytes, matches[k].start * width, (matches[k].end - matches[k].start) * width);
         previous = matches[k].end;
@@ -646,7 +757,6 @@ bool TTextSwap::ReportLine(const TSeekReport& report)
         } else if (answer == SwapContinue) {
             options &= ~ConfirmEach;
         } else if (answer != SwapReplace) {
-            userAborted = true;
             fileFailed = true;
             fileSwaps = 0;
             return false;
@@ -661,7 +771,7 @@ bool TTextSwap::ReportLine(const TSeekReport& report)
         BuildNewLine(report.line, matches, replaced, matches.size());
         shown.newLine = newLine;
         shown.newMatches = newRanges;
-        ReportSwap(shown);
+        ListChange(shown);
         ShowProgress(0);
     }
     if (!WriteChangedLine(span, matches, replaced)) {
@@ -669,4 +779,62 @@ bool TTextSwap::ReportLine(const TSeekReport& report)
         return false;
     }
     return true;
+}
+
+// Lists a changed line of the current file. The file may still be abandoned (Abort, a line
+// that cannot be written back, a failed write), so its lines wait until it has been written;
+// those of a file with very many changes are listed as they come once they fill a bound.
+void TTextSwap::ListChange(const TSeekReport& shown)
+{
+    constexpr std::size_t kMostHeldBytes = 4u << 20;
+    TSeekReport report = shown;
+    // Numbered among the lines listed, so that the file's first listed line brings its location
+    // (a line whose every match was skipped is not listed).
+    report.matchLineNo = ++listedLines;
+    if (heldBytes > kMostHeldBytes) {
+        ReportSwap(report);
+        return;
+    }
+    HeldChange& change = held.emplace_back();
+    change.report = report;
+    change.line = report.line;
+    change.newLine = report.newLine;
+    change.matches.assign(report.matches.begin(), report.matches.end());
+    change.newMatches.assign(report.newMatches.begin(), report.newMatches.end());
+    heldBytes += change.line.size() + change.newLine.size();
+    if (heldBytes > kMostHeldBytes)
+        ReleaseHeldChanges();
+}
+
+void TTextSwap::ReleaseHeldChanges()
+{
+    for (HeldChange& change : held) {
+        TSeekReport& report = change.report;
+        report.line = change.line;
+        report.newLine = change.newLine;
+        report.matches = change.matches;
+        report.newMatches = change.newMatches;
+        ReportSwap(report);
+    }
+    held.clear();
+}
+
+// A line longer than the reader's limit is searched whole: a file with a match anywhere in it,
+// also across a place where the reader cuts it, is left as it is with a message; without one,
+// its pieces are passed over. A line too long to be searched whole counts as holding a match.
+TGrepTextSeek::LongLineAction TTextSwap::MeetLongLine(int lineNo)
+{
+    constexpr std::size_t kLongestLineSearched = 64u << 20;
+    if (fileFailed)
+        return LongLineAction::EndFile;
+    std::string whole;
+    const WholeLine read = ReadWholeLine(fd, lineReader.LastSpan().offset, format, kLongestLineSearched, whole);
+    if (read == WholeLine::Read && !HoldsMatch(whole.data(), whole.size()))
+        return LongLineAction::PassOver;
+    if (writeRefused)
+        RefuseWrite(fileName);
+    else
+        RefuseFile(Refusal::Cut, lineNo);
+    fileFailed = true;
+    return LongLineAction::EndFile;
 }

@@ -6,9 +6,15 @@
 //
 // A rewritten file differs from the original only in the substitutions: every line without one
 // is copied byte for byte from the original, a changed line keeps its own line end, and a line
-// break that the replacement inserts takes the line end of the file's format. A line with a
-// substitution that cannot be written back exactly (a 16-bit character above 0xFF, a NUL byte,
-// a line longer than the reader's limit) leaves the whole file unchanged, with an error entry.
+// break that the replacement inserts takes the line end the file uses (its first one). A line
+// with a substitution that cannot be written back exactly (a 16-bit character above 0xFF, a NUL
+// byte) leaves the whole file unchanged, with an error entry; so does a line longer than the
+// reader's limit that holds a match anywhere, which is searched whole for it.
+//
+// Matches are found in each line as a regular expression's own search finds them from the end
+// of the match before: an empty match is a place where the replacement is inserted, and the
+// search goes on one character further. The changed lines of a file are listed when the file has
+// been written: a file abandoned (Abort, a failure) lists nothing but the reason.
 //
 // Nothing is written for a file without a substitution: the temporary file is created when the
 // first changed line is known, the stretch before it is copied from the original, and so on.
@@ -25,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "replace/ReplacementText.h"
 #include "replace/RunRecord.h"
 #include "search/GrepTextSeek.h"
 
@@ -38,6 +45,7 @@ enum SwapOption : std::uint32_t {
     NewlinesInOutput = 0x100, // backslash and 'n' in the replacement stand for a line break
     ListSwaps = 0x200,        // report each changed line with its replacements marked (ReportSwap)
     AllowRollback = 0x400,    // keep each file's backup after the file has been rewritten
+    GroupReferences = 0x800,  // "\1" to "\9", "\&" and "\\" in the replacement (ReplacementText.h)
 };
 
 // The user's answer to a confirmation. Any other value acts as SwapAbort.
@@ -81,9 +89,13 @@ public:
     // Ends the run: the pending rewrites are committed and the run's record gets its end.
     void EndOfRun() override;
 
-    // Stores the replacement text (converting "\n" with NewlinesInOutput). Returns it, or null
-    // when no memory could be had. The owner calls it before each run, after setting options.
+    // Stores the replacement text (converting "\n" with NewlinesInOutput; taking it apart with
+    // GroupReferences). Returns it, or null when no memory could be had. The owner calls it
+    // before each run, after setting options.
     const char* SetSwapText(const char* text);
+    // Before a run with GroupReferences: false, after a message, when the replacement refers to
+    // a group that the search text (a regular expression with `searchOptions`) does not have.
+    bool CheckGroupReferences(const char* searchText, std::uint32_t searchOptions);
 
     // Deletes (commit) or puts back (restore) the backups that runs recorded in the folders of
     // the ';'-separated start paths, in sub-directories too with `recurse`. Backups no run
@@ -111,9 +123,22 @@ public:
     LineEncoder writeLine = nullptr;  // the current file's encoding
     int lastAnswer = 0;               // the answer to the last confirmation of the run, or 0
 
+protected:
+    LongLineAction MeetLongLine(int lineNo) override;
+
 private:
     enum class Refusal { None, Cut, Nul, Wide };
 
+    // A changed line listed when its file has been written.
+    struct HeldChange {
+        TSeekReport report;
+        std::string line;
+        std::string newLine;
+        std::vector<MatchRange> matches;
+        std::vector<MatchRange> newMatches;
+    };
+
+    void ConvertLineBreaks();
     int Finish(std::uint32_t given);
     Refusal CheckLine(std::size_t length, bool cut) const;
     void RefuseFile(Refusal why, int lineNo);
@@ -122,6 +147,13 @@ private:
     unsigned char Low(std::size_t unit) const;
     MatchRange BuildNewLine(std::string_view line, std::span<const MatchRange> matches,
                             const std::vector<char>& replaced, std::size_t upTo);
+    MatchRange PartOfMatch(std::span<const MatchRange> matches, std::size_t k, int group) const;
+    void AppendShownReplacement(std::string& out, std::string_view line, std::span<const MatchRange> matches,
+                                std::size_t k) const;
+    void AppendWrittenReplacement(std::string& out, std::span<const MatchRange> matches, std::size_t k) const;
+    void EncodeReplacement();
+    void ListChange(const TSeekReport& shown);
+    void ReleaseHeldChanges();
     bool WriteChangedLine(const LineSpan& span, std::span<const MatchRange> matches, const std::vector<char>& replaced);
     bool OpenTemporaryFile();
     bool MayWrite(const std::string& file, const struct stat& info);
@@ -154,11 +186,15 @@ private:
     std::int32_t countedThisFile = 0;   // added to totalSwaps for the current file
     bool fileFailed = false;            // the current file is abandoned
     bool writeRefused = false;          // the current file may not be written
-    bool userAborted = false;
     std::string newBytes;               // the current changed line as it will stand in the file
     std::string newLine;                // and as it is shown (8-bit)
     std::vector<MatchRange> newRanges;  // where the replacements lie in newLine
-    std::string encodedSwap;            // the replacement in the current file's encoding
+    ReplacementText replacement;        // the replacement text in its pieces
+    std::vector<std::string> encodedPieces;  // its plain pieces in the current file's encoding
+    std::string lineEnd;                // the current file's line end, once a replacement needs it
+    std::vector<HeldChange> held;       // changed lines of the current file not listed yet
+    std::size_t heldBytes = 0;          // the size of the lines held for the current file
+    std::int32_t listedLines = 0;       // changed lines of the current file listed (or held)
     // Files this run has rewritten (before and after), the ends of their names, and those
     // still waiting for the common commit: a file reached again through a link is passed over,
     // another hard-linked name of it is rewritten as a file of its own.

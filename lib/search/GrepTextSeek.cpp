@@ -468,23 +468,34 @@ char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
         if (stopRequested)
             return nullptr;
         // Lines that cannot hold a match are passed over in bulk, up to the next progress point.
-        if (!skipFinder || cursor.continuesCutLine)
-            break;
-        std::size_t upToProgress = ProgressFollowed() ? 256 - cursor.count % 256 : kLinesPassedWithoutProgress;
-        std::size_t skipped = lineReader.SkipLines(kLineBufferSize, upToProgress, skipFinder, this, fd);
-        if (skipped == 0)
-            break;
-        cursor.count += static_cast<int>(skipped);
-        cursor.lineNo += static_cast<int>(skipped);
+        if (skipFinder && !cursor.continuesCutLine) {
+            std::size_t upToProgress = ProgressFollowed() ? 256 - cursor.count % 256 : kLinesPassedWithoutProgress;
+            std::size_t skipped = lineReader.SkipLines(kLineBufferSize, upToProgress, skipFinder, this, fd);
+            if (skipped > 0) {
+                cursor.count += static_cast<int>(skipped);
+                cursor.lineNo += static_cast<int>(skipped);
+                continue;
+            }
+        }
+        char* line = lineReader.NextLine(lineBuffer.data(), kLineBufferSize, fd, readWidth);
+        if (!line)
+            return nullptr;
+        ++cursor.count;
+        const bool firstPiece = !cursor.continuesCutLine && lineReader.LastWasCut();
+        if (!cursor.continuesCutLine)
+            ++cursor.lineNo;  // a piece of a cut line keeps that line's number
+        cursor.continuesCutLine = lineReader.LastWasCut();
+        if (firstPiece) {
+            const LongLineAction action = MeetLongLine(cursor.lineNo);
+            if (action == LongLineAction::EndFile)
+                return nullptr;
+            cursor.passingOver = action == LongLineAction::PassOver;
+        }
+        if (!cursor.passingOver)
+            return line;
+        if (!cursor.continuesCutLine)
+            cursor.passingOver = false;  // the last piece of the line passed over
     }
-    char* line = lineReader.NextLine(lineBuffer.data(), kLineBufferSize, fd, readWidth);
-    if (!line)
-        return nullptr;
-    ++cursor.count;
-    if (!cursor.continuesCutLine)
-        ++cursor.lineNo;  // a piece of a cut line keeps that line's number
-    cursor.continuesCutLine = lineReader.LastWasCut();
-    return line;
 }
 
 bool TGrepTextSeek::PlainLoop()
@@ -558,10 +569,14 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
 {
     matches = 0;
     matchRanges.clear();
+    groupRanges.clear();
     std::size_t start = 0;
+    std::size_t previousEnd = SIZE_MAX;  // where the last match counted ended
     const bool wholeWord = options & WholeWord;
     const auto* u = reinterpret_cast<const unsigned char*>(text);
-    while (start < length) {
+    // Where matches are places, an empty one may also stand at the end of the line (and an
+    // empty line may hold one).
+    while (start < length || (emptyMatchesArePlaces && start == length)) {
         if (!firstFound && !LiteralsRemain(text + start, length - start))
             break;  // every match holds one of them: no further match
         // The first search of the line may have been made already, on the same bytes.
@@ -578,7 +593,10 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
         bool accepted = true;
         if (wholeWord && ((s > 0 && IsWordByte(u[s - 1])) || (e < length && IsWordByte(u[e]))))
             accepted = false;
-        if (accepted && s == e && s < length) {
+        if (accepted && s == e && emptyMatchesArePlaces) {
+            // A place right behind the match before it does not count.
+            accepted = s != previousEnd;
+        } else if (accepted && s == e && s < length) {
             // An empty match stands for the one character at its place, unless that is white space.
             if (IsRegexBlank(u[s]))
                 accepted = false;
@@ -592,12 +610,36 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
         // An empty match at the very end of the line has no character to stand for: it is
         // marked as an empty pair.
         matchRanges.push_back({s, e});
+        if (keepGroups)
+            KeepGroups();
         ++matches;
         if (e == length)
             break;
-        start = e;
+        // The search goes on behind the match, and one character further after an empty one.
+        start = s == e ? e + 1 : e;
+        previousEnd = e;
     }
     return true;
+}
+
+// The groups of the match in `registers`, after those of the matches before it.
+void TGrepTextSeek::KeepGroups()
+{
+    for (std::size_t g = 1; g <= kGroupsPerMatch; ++g) {
+        const bool took = g < registers.num_regs && registers.start[g] >= 0 && registers.end[g] >= registers.start[g];
+        groupRanges.push_back(took ? MatchRange{static_cast<std::size_t>(registers.start[g]),
+                                                static_cast<std::size_t>(registers.end[g])}
+                                   : kNoGroup);
+    }
+}
+
+bool TGrepTextSeek::HoldsMatch(const char* text, std::size_t length)
+{
+    if (!(options & RegExpr))
+        return FindPlainMatches(text, length) > 0;
+    // A failure of the library (reported) cannot tell that there is none.
+    int matches = 0;
+    return !FindRegexMatches(text, strnlen(text, length), matches, false) || matches > 0;
 }
 
 int TGrepTextSeek::RegexLoop()

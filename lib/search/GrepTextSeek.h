@@ -135,6 +135,29 @@ protected:
     bool keepLineBytes = false;
     std::string lineBytes;
 
+    // An empty match of a regular expression is a place between two characters (where a
+    // replacement inserts its text), not the character after it; an empty match right where
+    // the match before it ended does not count. A derived class that replaces sets this.
+    bool emptyMatchesArePlaces = false;
+
+    // With this set, the groups of each regular-expression match are kept in groupRanges: nine
+    // per match, in the order of matchRanges; a group that took no part is kNoGroup.
+    bool keepGroups = false;
+    static constexpr MatchRange kNoGroup{SIZE_MAX, SIZE_MAX};
+    static constexpr std::size_t kGroupsPerMatch = 9;
+    std::vector<MatchRange> groupRanges;
+
+    // What happens to a line longer than the reader's limit, which the reader hands over in
+    // pieces: its pieces are searched (and reported) one by one, the line is passed over, or
+    // the file ends there.
+    enum class LongLineAction { SearchPieces, PassOver, EndFile };
+    // Called at the first piece of such a line (lineReader.LastSpan() is that piece's).
+    virtual LongLineAction MeetLongLine(int /*lineNo*/) { return LongLineAction::SearchPieces; }
+
+    // Whether `text` (a line as a whole, `length` bytes) holds a match; also when the library
+    // failed on it (reported). Overwrites matchRanges.
+    bool HoldsMatch(const char* text, std::size_t length);
+
     // Hands one scanned line (its matches in matchRanges) to ReportLine and keeps the counters;
     // false ends the file.
     bool ReportScannedLine(const char* line, std::size_t length, int matches, int lineNo);
@@ -145,6 +168,7 @@ private:
         int progressShown = -1;         // the count at which progress was last shown
         int lineNo = 0;                 // number of the current line in the file
         bool continuesCutLine = false;  // the next piece belongs to the current line
+        bool passingOver = false;       // the pieces of the current line are not searched
     };
 
     // The next line, or null at the end of the file or when a stop was requested at a progress
@@ -158,6 +182,7 @@ private:
     int FindPlainMatches(const char* line, std::size_t length);
     regoff_t SearchLine(const char* text, std::size_t length, std::size_t start);
     bool FindRegexMatches(const char* line, std::size_t length, int& matches, bool firstFound);
+    void KeepGroups();
     bool ReportReadFailure();
     bool LiteralsRemain(const char* text, std::size_t size) const;
 

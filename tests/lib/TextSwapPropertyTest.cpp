@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <regex.h>
 #include <string>
 #include <vector>
 
@@ -74,12 +76,16 @@ public:
         }
         if (start < units)
             lines.push_back({start, units - start, 0});
-        unixFormat = true;
-        for (std::size_t i = 0; i < units; ++i)
+        // A line break put in takes the line end that the file uses first.
+        lineEnd = "\n";
+        for (std::size_t i = 0; i < units; ++i) {
             if (Low(i) == '\n') {
-                unixFormat = !(i > 0 && Low(i - 1) == '\r');
+                lineEnd = i > 0 && Low(i - 1) == '\r' ? "\r\n" : "\n";
                 break;
             }
+            if (Low(i) == '\r')
+                lineEnd = "\r";
+        }
     }
 
     Expectation Substitute(const std::string& search, const std::string& replacement, const Options& options) const
@@ -88,24 +94,15 @@ public:
         std::string out = file.substr(0, layout.bomSize);
         bool changed = false;
         for (const Line& line : lines) {
-            // The reader hands a line longer than the limit over in pieces, one unit dropped
-            // after each cut.
-            std::vector<Piece> pieces;
-            std::size_t at = 0;
-            while (line.contentSize - at > kLineLimit) {
-                pieces.push_back({at, at + kLineLimit});
-                at += kLineLimit + 1;
-            }
-            pieces.push_back({at, line.contentSize});
-            std::vector<Piece> matches;
-            for (const Piece& piece : pieces)
-                for (const Piece& m : Matches(line.contentStart + piece.start, piece.end - piece.start, search, options))
-                    matches.push_back({piece.start + m.start, piece.start + m.end});
+            // The line is searched as a whole; one longer than the reader's limit (which the
+            // reader cuts into pieces) that holds a match anywhere, also across a cut, leaves the
+            // file as it is.
+            std::vector<Piece> matches = Matches(line.contentStart, line.contentSize, search, options);
             if (!matches.empty()) {
                 bool nulOrWide = false;
                 for (std::size_t i = 0; i < line.contentSize; ++i)
                     nulOrWide |= Low(line.contentStart + i) == 0 || High(line.contentStart + i) != 0;
-                if (pieces.size() > 1 || nulOrWide) {
+                if (line.contentSize > kLineLimit || nulOrWide) {
                     result.kind = Expectation::Kind::Refused;
                     return result;
                 }
@@ -151,9 +148,12 @@ private:
             out += layout.bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
         };
         for (char c : text) {
-            if (c == '\n' && !unixFormat)
-                put('\r');
-            put(c);
+            if (c != '\n') {
+                put(c);
+                continue;
+            }
+            for (char e : lineEnd)
+                put(e);
         }
         return out;
     }
@@ -198,7 +198,7 @@ private:
     std::size_t units = 0;
     std::string tail;  // the odd last byte of a 16-bit file
     std::vector<Line> lines;
-    bool unixFormat = true;
+    std::string lineEnd;
 };
 
 // Random files of every text format; the first line is plain, so that the format check sees
@@ -222,8 +222,10 @@ public:
         wideChars = layout.wide && Pick(4) == 0;
         bool longLines = Pick(6) == 0;
         std::vector<unsigned> units;
-        // The format check looks no further than a line end 128 bytes into the file.
-        for (int i = 0; i < (layout.wide ? 70 : 130); ++i)
+        // The format check looks no further than a line end 128 bytes into the file; now and
+        // then the first line end lies past the part it examines (8192 bytes).
+        const bool farLineEnd = Pick(5) == 0;
+        for (int i = 0; i < (layout.wide ? (farLineEnd ? 4600 : 70) : (farLineEnd ? 9000 : 130)); ++i)
             units.push_back('h');
         if (dos)
             units.push_back('\r');
@@ -231,8 +233,12 @@ public:
         int lines = Pick(25);
         for (int l = 0; l < lines; ++l) {
             if (longLines && Pick(5) == 0) {
+                // Sometimes letters stand across the place where the reader cuts the line.
+                const int across = Pick(2) ? 8186 + Pick(8) : -10;
                 for (int i = 0; i < 10000; ++i)
-                    units.push_back(Pick(50) == 0 ? 'a' : 'x');
+                    units.push_back(i >= across && i < across + 4 ? static_cast<unsigned>("abca"[i - across])
+                                    : Pick(50) == 0                ? 'a'
+                                                                   : 'x');
             } else {
                 int length = Pick(30);
                 for (int i = 0; i < length; ++i)
@@ -387,6 +393,183 @@ TEST(TextSwapPropertyTest, ARewrittenFileDiffersOnlyInItsSubstitutions)
     EXPECT_GT(counts[0], 30);
     EXPECT_GT(counts[1], 30);
     EXPECT_GT(counts[2], 200);
+}
+
+// The reference for regular expressions: each line searched with the library's own re_search
+// from the end of the match before, one character further after an empty match, an empty match
+// right behind a match not counted (as a stream editor's global substitution does); each match
+// replaced by the typed replacement with its references filled in.
+class RegexReference {
+public:
+    RegexReference(const std::string& pattern, bool ignoreCase)
+    {
+        buffer.fastmap = static_cast<char*>(std::malloc(256));
+        if (ignoreCase) {
+            buffer.translate = static_cast<unsigned char*>(std::malloc(256));
+            for (int c = 0; c < 256; ++c)
+                buffer.translate[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        compiled = re_compile_pattern(pattern.data(), pattern.size(), &buffer) == nullptr;
+    }
+    ~RegexReference()
+    {
+        regfree(&buffer);
+        std::free(registers.start);
+        std::free(registers.end);
+    }
+    bool Compiled() const { return compiled; }
+    std::size_t Groups() const { return buffer.re_nsub; }
+
+    // The file with its lines substituted; `count` gets the substitutions.
+    std::string Substitute(const std::string& file, const std::string& typed, bool groups, bool newlines, int& count)
+    {
+        std::string lineEnd = "\n";
+        if (std::size_t feed = file.find('\n'); feed != std::string::npos && feed > 0 && file[feed - 1] == '\r')
+            lineEnd = "\r\n";
+        std::string out;
+        count = 0;
+        for (std::size_t start = 0; start < file.size();) {
+            std::size_t feed = std::min(file.find('\n', start), file.size());
+            std::size_t contentEnd = feed;
+            while (contentEnd > start && file[contentEnd - 1] == '\r')
+                --contentEnd;
+            out += Line(file.substr(start, contentEnd - start), typed, groups, newlines, lineEnd, count);
+            out += file.substr(contentEnd, feed + 1 - contentEnd);
+            start = feed + 1;
+        }
+        return out;
+    }
+
+private:
+    std::string Line(const std::string& line, const std::string& typed, bool groups, bool newlines,
+                     const std::string& lineEnd, int& count)
+    {
+        const auto length = static_cast<regoff_t>(line.size());
+        std::string out;
+        regoff_t start = 0;
+        regoff_t copied = 0;
+        regoff_t previousEnd = -1;
+        while (start <= length) {
+            if (re_search(&buffer, line.data(), length, start, length - start, &registers) < 0)
+                break;
+            const regoff_t s = registers.start[0];
+            const regoff_t e = registers.end[0];
+            if (s == e && s == previousEnd) {
+                start = s + 1;
+                continue;
+            }
+            out += line.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(s - copied));
+            out += Expand(typed, groups, newlines, line, lineEnd);
+            ++count;
+            copied = previousEnd = e;
+            start = s == e ? e + 1 : e;
+        }
+        return out + line.substr(static_cast<std::size_t>(copied));
+    }
+
+    std::string Expand(const std::string& typed, bool groups, bool newlines, const std::string& line,
+                       const std::string& lineEnd) const
+    {
+        std::string out;
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            const char c = typed[i];
+            const char next = i + 1 < typed.size() ? typed[i + 1] : '\0';
+            if (c != '\\' || next == '\0') {
+                out += c;
+                continue;
+            }
+            if (groups && (next == '&' || (next >= '1' && next <= '9'))) {
+                const std::size_t g = next == '&' ? 0 : static_cast<std::size_t>(next - '0');
+                if (g < registers.num_regs && registers.start[g] >= 0)
+                    out += line.substr(static_cast<std::size_t>(registers.start[g]),
+                                       static_cast<std::size_t>(registers.end[g] - registers.start[g]));
+            } else if (groups && next == '\\') {
+                out += '\\';
+            } else if (newlines && next == 'n') {
+                // Without references a backslash right after another one makes "\\n" stay as it is.
+                if (!groups && i > 0 && typed[i - 1] == '\\')
+                    out += 'n';
+                else
+                    out += lineEnd;
+            } else {
+                out += c;
+                continue;  // the next character stands for itself
+            }
+            ++i;
+        }
+        return out;
+    }
+
+    re_pattern_buffer buffer{};
+    re_registers registers{};
+    bool compiled = false;
+};
+
+TEST(TextSwapPropertyTest, ARegularExpressionReplacesAsItsOwnSearchFromEachMatchEnd)
+{
+    SetCharLocale(".ACP");
+    TempDir dir;
+    MessageRecorder boxes;
+    RecordingSink sink;
+    TSearchHost host;
+    TSearchRun run(sink, host);
+    Swap swap(run, "", 0);
+    std::mt19937 random(20261214);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    static const char* const fragments[] = {
+        "a*", "b*", "x*", "a+", "ab*", "\\<a", "a\\>", "\\ba", "\\Ba", "b\\B", "^a*", "a*$", "^", "$", "\\<",
+        "\\>", "\\b", "\\B", "\\(a\\)\\(b*\\)", "\\(a\\|b\\)\\1", "\\(ab\\)*", "a\\|b*", "\\w+", " *",
+        "\\(\\<a\\)\\|\\(b\\>\\)", "\\(a*\\)\\(b*\\)", "[ab]*", "\\W*", "_\\|$", "[ab]*_", ".*b", "\\(A\\)?"};
+    static const char* const replacements[] = {"", "X", "<\\&>", "\\&\\&", "\\1", "[\\2\\1]", "\\\\", "\\9",
+                                               "y\\nz", "\\\\n", "\\q"};
+    const std::string path = dir / "f.txt";
+    int substituted = 0;
+    for (int round = 0; round < 800; ++round) {
+        std::string file;
+        const bool dos = pick(3) == 0;
+        for (int lines = pick(6); lines > 0; --lines) {
+            for (int n = pick(12); n > 0; --n)
+                file += "ab A_ "[pick(6)];
+            file += dos ? "\r\n" : "\n";
+        }
+        if (pick(3) == 0)
+            file += "ab a";  // no final line end
+        std::string pattern = fragments[pick(std::size(fragments))];
+        if (pick(3) == 0)
+            pattern += fragments[pick(std::size(fragments))];
+        const bool ignoreCase = pick(3) == 0;
+        const bool groups = pick(2);
+        const bool newlines = pick(3) == 0;
+        RegexReference reference(pattern, ignoreCase);
+        ASSERT_TRUE(reference.Compiled()) << pattern;
+        // A replacement that refers only to groups the pattern has (the run refuses others).
+        std::string typed;
+        do {
+            typed = replacements[pick(std::size(replacements))];
+        } while (groups && ((typed.find("\\2") != std::string::npos && reference.Groups() < 2) ||
+                            (typed.find("\\1") != std::string::npos && reference.Groups() < 1) ||
+                            (typed.find("\\9") != std::string::npos && reference.Groups() < 9)));
+        int count = 0;
+        const std::string expected = reference.Substitute(file, typed, groups, newlines, count);
+
+        dir.Write("f.txt", file);
+        const std::uint32_t swapOptions = ListSwaps | (groups ? unsigned{GroupReferences} : 0u) |
+                                          (newlines ? unsigned{NewlinesInOutput} : 0u);
+        TSearchRequest request{pattern, "f.txt", dir.Path(), RegExpr | (ignoreCase ? IgnoreCase : 0u)};
+        swap.totalSwaps = 0;
+        swap.options = swapOptions;
+        swap.SetSwapText(typed.c_str());
+        SCOPED_TRACE("round " + std::to_string(round) + " pattern '" + pattern + "' replacement '" + typed + "'" +
+                     (groups ? " groups" : "") + (newlines ? " newlines" : "") + (ignoreCase ? " ignore case" : ""));
+        ASSERT_TRUE(swap.CheckGroupReferences(pattern.c_str(), request.options));
+        run.RunSearch(request, swap, swapOptions, true);
+        ASSERT_EQ(ReadFileBytes(path), expected) << "from " << file;
+        ASSERT_EQ(swap.totalSwaps, count) << "from " << file;
+        ASSERT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
+        substituted += count > 0;
+    }
+    std::printf("%d of 800 files had substitutions\n", substituted);
+    EXPECT_GT(substituted, 500);
 }
 
 }  // namespace

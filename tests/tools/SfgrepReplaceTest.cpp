@@ -70,6 +70,47 @@ TEST(SfgrepReplace, AsciiFilesOnlyKeepsEachFilesLineEnds)
     EXPECT_EQ(ReadFileBytes(dir / "dos.txt"), "a dog\r\nx\r\nno\r\n");
 }
 
+// What sfgrep -R writes and says: empty matches insert, groups with -G (a group the search text
+// lacks stops the run before anything is touched), a match in a line longer than the reader's
+// limit leaves the file as it was with status 2.
+TEST(SfgrepReplace, RegularExpressionResults)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        SfgrepArgs args;
+        std::string after;
+        int status;
+        const char* said;  // on standard output or standard error
+    };
+    const std::string longLine = std::string(8189, 'a') + "foo\n";
+    const Case cases[] = {
+        {"empty matches", "banana split\n", {"-S", "a*", "-O", "W", "-R", ""}, "bnn split\n", 0,
+         "and 10 substitutions made"},
+        {"groups", "abb ab a\n", {"-S", "\\(a\\)\\(b*\\)", "-O", "W", "-R", "\\2\\1", "-G"}, "bba ba a\n", 0,
+         "1\tbba ba a"},
+        {"a group too many", "abb\n", {"-S", "\\(a\\)", "-O", "W", "-R", "\\2", "-G"}, "abb\n", 2,
+         "refers to group \\2"},
+        {"without -G the text as typed", "abb\n", {"-S", "\\(a\\)", "-O", "W", "-R", "\\1"}, "\\1bb\n", 0, ""},
+        {"a match across the cut", "foo\n" + longLine, {"-S", "foo", "-R", "bar"}, "foo\n" + longLine, 2,
+         "line 2 is longer than 8191 characters"},
+        {"line break in a file without a line end", "1x2", {"-S", "x", "-R", "a\\nb", "-N"}, "1a\nb2", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStateHome state;
+        TempDir dir;
+        const std::string file = dir.Write("a.txt", c.before);
+        ProgramRun run = Sfgrep(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(ReadFileBytes(file), c.after);
+        EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << run.out << run.err;
+        if (std::string(c.name) == "a group too many") {
+            EXPECT_EQ(run.out, "");  // refused before the run
+        }
+    }
+}
+
 // Only a file that would change must be writable (a file that grants nobody write permission
 // is read-only for the superuser too); a read-only file with a match is refused and kept.
 TEST(SfgrepReplace, OnlyAFileThatWouldChangeMustBeWritable)

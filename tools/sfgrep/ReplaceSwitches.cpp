@@ -31,10 +31,12 @@ bool TakeReplaceSwitches(std::vector<const char*>& arguments, ReplaceSwitches& s
             }
             switches.replace = true;
             switches.replacement = value;
-        } else if (capital && std::strchr("NBKU", letter) && letter && !argument[2]) {
-            (letter == 'N' ? switches.newlines : letter == 'B' ? switches.keepBackups
-                                               : letter == 'K' ? switches.commit
-                                                               : switches.undo) = true;
+        } else if (capital && std::strchr("NGBKU", letter) && letter && !argument[2]) {
+            (letter == 'N'   ? switches.newlines
+             : letter == 'G' ? switches.groups
+             : letter == 'B' ? switches.keepBackups
+             : letter == 'K' ? switches.commit
+                             : switches.undo) = true;
         } else {
             rest.push_back(argument);
             // A search switch's value is the next argument when it is not attached.

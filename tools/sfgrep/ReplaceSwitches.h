@@ -1,7 +1,8 @@
 #pragma once
 // The switches of sfgrep's replacement runs, taken out of the argument list before the search
-// switches are parsed: -R TEXT (replace by TEXT), -N ("\n" in TEXT is a line break), -B (keep
-// backups), -K (commit: delete the backups under the start paths), -U (undo: put them back).
+// switches are parsed: -R TEXT (replace by TEXT), -N ("\n" in TEXT is a line break), -G ("\1" to
+// "\9" and "\&" in TEXT stand for parts of each match), -B (keep backups), -K (commit: delete the
+// backups under the start paths), -U (undo: put them back).
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ struct ReplaceSwitches {
     bool replace = false;
     std::string replacement;
     bool newlines = false;
+    bool groups = false;
     bool keepBackups = false;
     bool commit = false;
     bool undo = false;

@@ -1,9 +1,10 @@
 // sfgrep: the search run of Sifton on a terminal. The switches are those of the program's
 // command line: -S search text, -P start directories or files, -F file specs, -O option letters.
 // Entries of the output list go to standard output; messages go to standard error.
-// -R TEXT replaces the search text by TEXT in the files (-N: "\n" in TEXT is a line break, -B:
-// keep backups); -K and -U commit or undo the recorded backups of such runs under the start
-// paths, saying how many, with status 0 when something was done, 1 when nothing, 2 on an error.
+// -R TEXT replaces the search text by TEXT in the files (-N: "\n" in TEXT is a line break, -G:
+// "\1" to "\9" and "\&" in TEXT stand for the groups and the whole match, -B: keep backups);
+// -K and -U commit or undo the recorded backups of such runs under the start paths, saying how
+// many, with status 0 when something was done, 1 when nothing, 2 on an error.
 // Exit status: 0 when something was found (replaced), 1 when nothing was, 2 when a file or folder could
 // not be read or searched, standard output could not be written, or a message about the command
 // line, the search text, the file specs or the regular expression stopped the run. --help (or -?)
@@ -130,15 +131,19 @@ int SettleEarlierRun(ConsoleRun& console, const std::string& startDirs, bool com
 int Replace(ConsoleRun& console, TSearchRequest& request, const ReplaceSwitches& replace, const std::string& startDirs)
 {
     std::uint32_t swapOptions = ListSwaps | (replace.newlines ? unsigned{NewlinesInOutput} : 0u) |
+                                (replace.groups ? unsigned{GroupReferences} : 0u) |
                                 (replace.keepBackups ? unsigned{AllowRollback} : 0u);
     ConsoleSwap swap(console.run, "", swapOptions);
+    swap.totalSwaps = 0;
+    swap.options = swapOptions;
+    swap.SetSwapText(replace.replacement.c_str());
+    // A group the search text does not have stops the run before anything is touched.
+    if (!swap.CheckGroupReferences(request.searchText.c_str(), request.options))
+        return 2;
     // As in the window: backups left by an earlier finished run are settled (kept changes)
     // first; an earlier run that did not finish stops this one before it touches anything.
     if (!swap.BeginReplacement(startDirs.c_str(), request.options & SubDirs))
         return 2;
-    swap.totalSwaps = 0;
-    swap.options = swapOptions;
-    swap.SetSwapText(replace.replacement.c_str());
     // A rewritten file keeps its own format and line ends, also with "Ascii files only".
     request.examineFormats = true;
     RunOutcome outcome = console.run.RunSearch(request, swap, swapOptions, true);

@@ -202,14 +202,18 @@ TEST_F(TextSwapTest, ARegularExpressionSeesTheLineItselfAroundEachMatch)
     }
 }
 
-TEST_F(TextSwapTest, NewlinesInTheReplacementTakeTheFormatsLineEnd)
+// A line break put in by the replacement is the line end that the file uses first, wherever
+// that is; a file without any takes a line feed.
+TEST_F(TextSwapTest, NewlinesInTheReplacementTakeTheFilesOwnLineEnd)
 {
     struct Case {
         std::string before;
         const char* replacement;
         std::uint32_t options;
         std::string after;
+        std::uint32_t searchOptions = 0;
     };
+    const std::string farStart = std::string(9000, 'h') + "\n";  // past the examined start
     const Case cases[] = {
         {"1x2\n", "a\\nb", NewlinesInOutput, "1a\nb2\n"},
         {"1x2\r\n", "a\\nb", NewlinesInOutput, "1a\r\nb2\r\n"},
@@ -217,12 +221,20 @@ TEST_F(TextSwapTest, NewlinesInTheReplacementTakeTheFormatsLineEnd)
         {"\xFF\xFE" "1\0x\0" "2\0\n\0"s, "a\\nb", NewlinesInOutput, "\xFF\xFE" "1\0a\0\n\0b\0" "2\0\n\0"s},
         {"1x2\n", "a\\\\nb", NewlinesInOutput, "1a\\nb2\n"},
         {"1x2\n", "a\\nb", 0, "1a\\nb2\n"},
+        {farStart + "1x2\n", "a\\nb", NewlinesInOutput, farStart + "1a\nb2\n"},
+        {"1x2", "a\\nb", NewlinesInOutput, "1a\nb2"},
+        {"1x2\rz\r", "a\\nb", NewlinesInOutput, "1a\rb2\rz\r"},
+        {"\xFF\xFE" "1\0x\0" "2\0\r\0"s, "a\\nb", NewlinesInOutput, "\xFF\xFE" "1\0a\0\r\0b\0" "2\0\r\0"s},
+        {"a\r\n1x2\n", "a\\nb", NewlinesInOutput, "a\r\n1a\r\nb2\n"},
+        {"y\r\n\r\n1x2\n", "a\\nb", NewlinesInOutput, "y\r\n\r\n1a\r\nb2\n", AsciiOnly},
+        {"y\n1x2\n", "a\\nb", NewlinesInOutput, "y\n1a\nb2\n", AsciiOnly},
     };
     for (const Case& c : cases) {
         std::string path = dir.Write("n.txt", c.before);
-        Replace("x", c.replacement, path, c.options);
-        EXPECT_EQ(ReadFileBytes(path), c.after) << c.replacement << " " << c.options;
+        Replace("x", c.replacement, path, c.options, c.searchOptions);
+        EXPECT_EQ(ReadFileBytes(path), c.after) << c.replacement << " in " << c.before.substr(c.before.size() - 6);
     }
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(TextSwapTest, ConfirmingEachSubstitution)
@@ -275,8 +287,35 @@ TEST_F(TextSwapTest, AbortInTheThirdFileKeepsTheFirstTwoAndEndsTheRun)
     EXPECT_EQ(ReadFileBytes(files[3]), "cat\ncat\n");
     EXPECT_EQ(ReadFileBytes(files[0] + ".SiftonBak"), "cat\ncat\n");
     EXPECT_EQ(ReadFileBytes(files[1] + ".SiftonBak"), "cat\ncat\n");
-    EXPECT_EQ(swap.totalSwaps, 5);  // the first line of the third file had been answered
+    // Only what was written is counted and listed: nothing of the third file.
+    EXPECT_EQ(swap.totalSwaps, 4);
     EXPECT_EQ(Names(), (Entries{"f0.txt", "f0.txt.SiftonBak", "f1.txt", "f1.txt.SiftonBak", "f2.txt", "f3.txt"}));
+    EXPECT_EQ(sink.entries, (Entries{
+                                "L:" + files[0] + " (ascii, Unix)",
+                                "M1#0:[cat]",
+                                "R1#0:[dog]",
+                                "M2#0:[cat]",
+                                "R2#0:[dog]",
+                                "L:" + files[1] + " (ascii, Unix)",
+                                "M1#1:[cat]",
+                                "R1#1:[dog]",
+                                "M2#1:[cat]",
+                                "R2#1:[dog]",
+                                "N:*********** USER ABORTED SEARCH ! ***********",
+                                "N:",
+                                "N:----5 match(es) found in 3 file(s), and 4 substitutions made. 3 file(s) searched----",
+                            }));
+}
+
+// A file whose first matching line was skipped is listed with its location all the same.
+TEST_F(TextSwapTest, ALineAfterASkippedOneBringsTheLocation)
+{
+    std::string a = dir.Write("a.txt", "cat\ncat\n");
+    swap.answers = {SwapSkip, SwapReplace};
+    Replace("cat", "dog", a, ConfirmEach);
+    EXPECT_EQ(ReadFileBytes(a), "cat\ndog\n");
+    EXPECT_EQ(std::vector<std::string>(sink.entries.begin(), sink.entries.begin() + 3),
+              (Entries{"L:" + a + " (ascii, Unix)", "M2#0:[cat]", "R2#0:[dog]"}));
 }
 
 TEST_F(TextSwapTest, FilesThatAreNotRewritten)
@@ -307,10 +346,17 @@ TEST_F(TextSwapTest, LinesThatCannotBeWrittenBackLeaveTheFileAsItIs)
         std::string content;
         std::string why;
     };
+    const std::string kCutNote = " <<----LINE TRUNCATED AT OFFSET 8192";
     const Case cases[] = {
         {"wide", "\xFF\xFE" + kPlainWide + "c\0a\0t\0\n\0c\0a\0t\0\x41\x04\n\0"s, "line 3 holds a character above 0xFF"},
         {"nul", kPlain + "cat\nx cat\0y\n"s, "line 3 holds a NUL byte"},
         {"long", "cat\n" + std::string(9000, 'x') + "cat\n", "line 2 is longer than 8191 characters"},
+        // The reader cuts the line at 8191 characters, in the middle of the match.
+        {"across the cut", "cat\n" + std::string(8189, 'x') + "cat\n", "line 2 is longer than 8191 characters"},
+        {"in the byte the cut drops", "cat\n" + std::string(8190, 'x') + "cat\n",
+         "line 2 is longer than 8191 characters"},
+        {"wide across the cut", "\xFF\xFE" + Wide("cat\n" + std::string(8190, 'x') + "cat\n"),
+         "line 2 is longer than 8191 characters"},
     };
     for (const Case& c : cases) {
         std::string path = dir.Write(std::string(c.name) + ".txt", c.content);
@@ -318,7 +364,8 @@ TEST_F(TextSwapTest, LinesThatCannotBeWrittenBackLeaveTheFileAsItIs)
         EXPECT_EQ(ReadFileBytes(path), c.content) << c.name;
         EXPECT_NE(std::find(sink.entries.begin(), sink.entries.end(),
                             "E:File \"" + path + "\" has not been changed: " + c.why +
-                                " and could not be written back unchanged"),
+                                " and could not be written back unchanged" +
+                                (c.why.find("longer") != std::string::npos ? kCutNote : "")),
                   sink.entries.end())
             << c.name;
         EXPECT_EQ(swap.totalSwaps, 0) << c.name;
@@ -327,14 +374,122 @@ TEST_F(TextSwapTest, LinesThatCannotBeWrittenBackLeaveTheFileAsItIs)
     EXPECT_EQ(Names(), Entries{});
 }
 
-TEST_F(TextSwapTest, ARegularExpressionThatMatchesEmpty)
+// A long line without a match is passed over whole: what its pieces would show at the places
+// where the reader cuts it ('^' at the start of a piece) is no match.
+TEST_F(TextSwapTest, ALongLineWithoutAMatchDoesNotStopTheRewrite)
 {
-    std::string path = dir.Write("r.txt", "ab c\n");
-    Replace("z*", "-", path, 0, RegExpr);
-    // Each non-blank character at which it matches counts as a match of its own.
-    EXPECT_EQ(ReadFileBytes(path), "-- -\n");
-    Replace("$", "!", path, 0, RegExpr);
-    EXPECT_EQ(ReadFileBytes(path), "-- -!\n");
+    const std::string longLine = std::string(8191, 'a') + "-xyz\n";
+    const std::string path = dir.Write("a.txt", "x1\n" + longLine + "x2\n");
+    Replace("^x", "Y", path, 0, RegExpr);
+    EXPECT_EQ(ReadFileBytes(path), "Y1\n" + longLine + "Y2\n");
+    EXPECT_EQ(swap.totalSwaps, 2);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// An empty match is a place: the replacement goes in there and nothing is deleted; the search
+// goes on one character further, and a place right behind a match does not count.
+TEST_F(TextSwapTest, AnEmptyMatchInsertsTheReplacement)
+{
+    struct Case {
+        const char* pattern;
+        const char* replacement;
+        std::string before;
+        std::string after;
+        int swaps;
+    };
+    const Case cases[] = {
+        {"a*", "", "banana split\n", "bnn split\n", 10},
+        {"z*", "-", "ab c\n", "-a-b- -c-\n", 5},
+        {"b*", "X", "abc\n", "XaXcX\n", 3},
+        {"b*$", "X", "abb\r\n", "aX\r\n", 1},
+        {"$", "!", "ab c\n", "ab c!\n", 1},
+        {"^", ">", "a\n\nb", ">a\n>\n>b", 3},
+        {"\\<", "[", "ab cd\n", "[ab [cd\n", 2},
+        {"\\>", "]", "ab cd\n", "ab] cd]\n", 2},
+        {"\\b", "|", "ab cd\n", "|ab| |cd|\n", 4},
+        {"\\B", ".", "ab cd\n", "a.b c.d\n", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("r.txt", c.before);
+        Replace(c.pattern, c.replacement, path, 0, RegExpr);
+        EXPECT_EQ(ReadFileBytes(path), c.after) << c.pattern;
+        EXPECT_EQ(swap.totalSwaps, c.swaps) << c.pattern;
+    }
+    // The search output keeps marking the character after an empty match, as designed.
+    const std::string path = dir.Write("r.txt", "ab c\n");
+    TSFTextSeek seek(run);
+    TSearchRequest search{"z*", "*", path, RegExpr};
+    run.RunSearch(search, seek, 0, false);
+    EXPECT_EQ(sink.entries[1], "M1#0:[a][b] [c]");
+}
+
+// With group references the replacement takes parts of each match; without them it is the
+// text as typed.
+TEST_F(TextSwapTest, GroupsOfTheMatchInTheReplacement)
+{
+    struct Case {
+        const char* pattern;
+        std::uint32_t searchOptions;
+        const char* replacement;
+        std::uint32_t swapOptions;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"\\(a\\)\\(b*\\)", RegExpr, "\\2\\1", GroupReferences, "abb ab a\n", "bba ba a\n"},
+        {"\\(a\\)\\|b", RegExpr, "<\\1>", GroupReferences, "ab\n", "<a><>\n"},
+        {"cat", IgnoreCase, "[\\&]", GroupReferences, "cat Cat CAT\n", "[cat] [Cat] [CAT]\n"},
+        {"x", 0, "\\\\\\&\\t\\", GroupReferences, "1x2\n", "1\\x\\t\\2\n"},
+        {"x", 0, "\\\\n", GroupReferences | NewlinesInOutput, "1x2\n", "1\\n2\n"},
+        {"\\(a\\)", RegExpr, "\\1\\n\\1", GroupReferences | NewlinesInOutput, "1a2\r\n", "1a\r\na2\r\n"},
+        {"\\(a*\\)", RegExpr, "(\\1)", GroupReferences, "ba\n", "()b(a)\n"},
+        {"\\(\\w+\\) \\(\\w+\\)", RegExpr, "\\2 \\1", GroupReferences,
+         "\xFF\xFE" + Wide("one two\n"), "\xFF\xFE" + Wide("two one\n")},
+        {"\\(a\\)", RegExpr, "\\1\\&", 0, "a\n", "\\1\\&\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("g.txt", c.before);
+        swap.options = c.swapOptions | ListSwaps;
+        swap.SetSwapText(c.replacement);
+        ASSERT_TRUE(swap.CheckGroupReferences(c.pattern, c.searchOptions)) << c.pattern;
+        Replace(c.pattern, c.replacement, path, c.swapOptions, c.searchOptions);
+        EXPECT_EQ(ReadFileBytes(path), c.after) << c.pattern << " by " << c.replacement;
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // The question shows the replacement as it will be written.
+    const std::string path = dir.Write("g.txt", "ab cd\n");
+    swap.answers = {SwapReplace, SwapSkip};
+    Replace("\\(\\w\\)\\(\\w\\)", "\\2\\1", path, ConfirmEach | GroupReferences, RegExpr);
+    EXPECT_EQ(swap.asked, (Entries{"1:[ab] [cd] => [ba] cd", "1:[cd] => [dc]"}));
+    EXPECT_EQ(ReadFileBytes(path), "ba cd\n");
+}
+
+TEST_F(TextSwapTest, AGroupTheSearchTextDoesNotHaveIsRefused)
+{
+    struct Case {
+        const char* pattern;
+        std::uint32_t searchOptions;
+        const char* replacement;
+        const char* message;  // null: accepted
+    };
+    const Case cases[] = {
+        {"\\(a\\)", RegExpr, "\\2", "The replacement text refers to group \\2, but the search expression has 1 "
+                                        "group(s) \\( \\); \\& stands for the whole match"},
+        {"a", 0, "\\1", "The replacement text refers to group \\1, but a plain search text has no groups; \\& "
+                          "stands for the whole match"},
+        {"\\(a\\)\\(b\\)", RegExpr, "\\2\\1\\&", nullptr},
+        {"a", 0, "<\\&>", nullptr},
+        {"a", 0, "\\\\1", nullptr},
+        {"a\\(", RegExpr, "\\1", nullptr},  // the run says why the expression is refused
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        swap.options = GroupReferences | ListSwaps;
+        swap.SetSwapText(c.replacement);
+        EXPECT_EQ(swap.CheckGroupReferences(c.pattern, c.searchOptions), c.message == nullptr) << c.replacement;
+        EXPECT_EQ(boxes.Texts(), c.message ? Entries{c.message} : Entries{}) << c.replacement;
+    }
 }
 
 TEST_F(TextSwapTest, RollbackKeepsTheBackupAndTheOriginalsAttributes)
