@@ -37,7 +37,7 @@ TfrmCommit* frmCommit = nullptr;
 namespace {
 
 constexpr const char* kSettingsKey = "Sifton";
-constexpr std::uint32_t kKeptOptions = ConfirmEach | NewlinesInOutput | AllowRollback;
+constexpr std::uint32_t kKeptOptions = ConfirmEach | NewlinesInOutput | AllowRollback | GroupReferences;
 
 QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption, const char* hint)
 {
@@ -161,9 +161,15 @@ void TfrmTextSwap::CreateControls()
                               "new line at that point");
     chkRollback = NewCheckBox(grpOptions, "chkRollback", "A&llow rollback/undo",
                               "Lets you undo all changes|Lets you roll back (undo) all changes after you have made them");
-    auto* options = new QHBoxLayout(grpOptions);
-    for (QCheckBox* box : {chkConfirm, chkNewlines, chkRollback})
-        options->addWidget(box);
+    // "&&" is the caption's one ampersand.
+    chkGroups = NewCheckBox(grpOptions, "chkGroups", "&Use \\1 \u2026 \\9 and \\&& in the replacement",
+                            "Use the parts of each match in the replacement|\\1 to \\9 stand for the groups \\( \\) "
+                            "of the regular expression, \\& for the whole match, \\\\ for a backslash");
+    auto* options = new QGridLayout(grpOptions);
+    options->addWidget(chkConfirm, 0, 0);
+    options->addWidget(chkNewlines, 0, 1);
+    options->addWidget(chkRollback, 0, 2);
+    options->addWidget(chkGroups, 1, 0, 1, 3);
     connect(chkConfirm, &QCheckBox::clicked, this, [this] { chkConfirmClick(); });
 
     btnStartSwap = NewFormButton(body, "btnStartSwap", "&Start Search", "Start the text replacement");
@@ -253,6 +259,7 @@ void TfrmTextSwap::LoadSettings()
     chkConfirm->setChecked(options & ConfirmEach);
     chkNewlines->setChecked(options & NewlinesInOutput);
     chkRollback->setChecked(options & AllowRollback);
+    chkGroups->setChecked(options & GroupReferences);
     LoadComboHistory(cboSwapString, "SwapStrings", true);
 }
 
@@ -274,6 +281,8 @@ std::uint32_t TfrmTextSwap::CheckedSwapOptions() const
         options |= NewlinesInOutput;
     if (chkRollback->isChecked())
         options |= AllowRollback;
+    if (chkGroups->isChecked())
+        options |= GroupReferences;
     return options;
 }
 

@@ -63,6 +63,8 @@ public:
     void SetSystemMenu(bool on);
     // The commit window, for the backups of the run just ended or of an earlier unfinished one.
     void ShowCommitWindow();
+    // Leaves the window idle again after a run that did not start.
+    void RestoreIdle();
     // The start button's caption while a run goes on ("&Stop Search!") or not ("&Start Search").
     void ShowRunning(bool running);
 
@@ -79,6 +81,7 @@ public:
     QCheckBox* chkConfirm;
     QCheckBox* chkNewlines;
     QCheckBox* chkRollback;
+    QCheckBox* chkGroups;
     QPushButton* btnStartSwap;
     QPushButton* btnCancel;
     QPushButton* btnHelp;

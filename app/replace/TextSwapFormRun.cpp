@@ -63,13 +63,17 @@ void TfrmTextSwap::btnStartSwapClick()
         }
         // A replacement run always reads whole files.
         mainForm->chFilenameOnly->setChecked(false);
+        const QByteArray searchText = mainForm->cboSearchString->currentText().toLocal8Bit();
+        if (!textSwap->CheckGroupReferences(searchText.constData(), mainForm->CheckedOptions())) {
+            // The replacement refers to a group the search text does not have: nothing starts.
+            RestoreIdle();
+            SetSystemMenu(true);
+            return;
+        }
         const QByteArray startDirs = mainForm->cboStartDirs->currentText().toLocal8Bit();
         if (!textSwap->BeginReplacement(startDirs.constData(), mainForm->chSubDirs->isChecked())) {
             // An earlier run here was not finished: its changes are committed or undone first.
-            runStartedHere = false;
-            EnableSwapInputs(true);
-            EnableConfirmArea(false, true);
-            btnCancel->setEnabled(true);
+            RestoreIdle();
             ShowCommitWindow();
             SetSystemMenu(true);
             return;
@@ -93,6 +97,15 @@ void TfrmTextSwap::btnStartSwapClick()
     if (!mainForm->ActionSearch->isEnabled())
         mainForm->ActionSearch->setEnabled(true);
     SetSystemMenu(true);
+}
+
+// A run that did not start leaves the window as it was before the start button was clicked.
+void TfrmTextSwap::RestoreIdle()
+{
+    runStartedHere = false;
+    EnableSwapInputs(true);
+    EnableConfirmArea(false, true);
+    btnCancel->setEnabled(true);
 }
 
 void TfrmTextSwap::ShowCommitWindow()
@@ -205,7 +218,8 @@ void TfrmTextSwap::EnableSwapInputs(bool enable)
 {
     if (OwnEnabled(cboSwapString) == enable)
         return;
-    for (QWidget* control : std::initializer_list<QWidget*>{cboSwapString, chkConfirm, chkNewlines, chkRollback, btnCancel})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{cboSwapString, chkConfirm, chkNewlines, chkRollback, chkGroups, btnCancel})
         control->setEnabled(enable);
 }
 

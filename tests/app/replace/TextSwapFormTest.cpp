@@ -135,6 +135,7 @@ TEST_F(TextSwapFormTest, EachAnswerByClickOrKeyLeavesTheFilesAsAnswered)
         std::vector<Answer> answers;
         std::string a, b, c;
         bool aborted;
+        const char* summary = nullptr;  // the summary line, where it is checked
     };
     const Case cases[] = {
         {"clicks", {{Click(&F::btnReplace)}, {Click(&F::btnSkip)}, {Click(&F::btnReplace)}, {Click(&F::btnSkip)},
@@ -149,8 +150,10 @@ TEST_F(TextSwapFormTest, EachAnswerByClickOrKeyLeavesTheFilesAsAnswered)
           {Key(Qt::Key_X, Qt::AltModifier), Key(Qt::Key_O, Qt::AltModifier)}},
          "dog one\ndog two\n", "x dog\r\ny dog\r\n", "dog", false},
         {"Continue clicked", {{Click(&F::btnContinue)}}, "dog one\ndog two\n", "x dog\r\ny dog\r\n", "dog", false},
+        // Only what was written is counted and listed: nothing of the file abandoned.
         {"Abort in the second file", {{Click(&F::btnReplace)}, {Click(&F::btnReplace)}, {Click(&F::btnAbort)}},
-         "dog one\ndog two\n", kB, kC, true},
+         "dog one\ndog two\n", kB, kC, true,
+         "----2 match(es) found in 1 file(s), and 2 substitutions made. 2 file(s) searched----"},
         {"Escape", {{Key(Qt::Key_Escape)}}, kA, kB, kC, true},
         {"Alt+A", {{Key(Qt::Key_A, Qt::AltModifier)}}, kA, kB, kC, true},
     };
@@ -167,6 +170,15 @@ TEST_F(TextSwapFormTest, EachAnswerByClickOrKeyLeavesTheFilesAsAnswered)
         std::vector<std::string> entries = Entries();
         EXPECT_EQ(std::count(entries.begin(), entries.end(), "*********** USER ABORTED SEARCH ! ***********"),
                   c.aborted ? 1 : 0);
+        if (c.summary) {
+            EXPECT_EQ(entries.back(), c.summary);
+            auto listed = [&](const char* text) {
+                return std::count_if(entries.begin(), entries.end(),
+                                     [&](const std::string& entry) { return entry.find(text) != std::string::npos; });
+            };
+            EXPECT_EQ(listed("cat two"), 1);  // the first file's lines are listed, the second's not
+            EXPECT_EQ(listed("x cat"), 0);
+        }
         // After the run: the window is hidden, the main window takes input, nothing is left over.
         EXPECT_FALSE(form.isVisible());
         EXPECT_TRUE(window->centralWidget()->isEnabled());
@@ -402,6 +414,42 @@ TEST_F(TextSwapFormTest, AFailedWriteLeavesTheOriginalAndShowsNoCommitWindow)
     EXPECT_FALSE(frmCommit && frmCommit->isVisible());
     EXPECT_EQ(Entries().back(),
               "----2 match(es) found in 1 file(s), and 0 substitutions made. 1 file(s) searched----");
+}
+
+// "Use \1 … \9 and \& in the replacement" is kept with the other options; a group the search
+// expression does not have stops the run before it starts, with a message.
+TEST_F(TextSwapFormTest, GroupsInTheReplacementAreAnOptionKeptWithTheOthers)
+{
+    const std::string file = dir.Write("d1/a.txt", "cat\n");
+    {
+        TfrmTextSwap& form = OpenSwapWindow("\\(c\\)at", dir / "d1");
+        window->chRegExpr->setChecked(true);
+        EXPECT_EQ(form.chkGroups->text().toStdString(), "&Use \\1 \u2026 \\9 and \\&& in the replacement");
+        Prepare(form, "\\2", false, false);
+        form.chkGroups->setChecked(true);
+        QTest::mouseClick(form.btnStartSwap, Qt::LeftButton);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], "The replacement text refers to group \\2, but the search expression has 1 "
+                                    "group(s) \\( \\); \\& stands for the whole match");
+        EXPECT_EQ(ReadFileBytes(file), "cat\n");
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.cboSwapString->isEnabled());
+        EXPECT_TRUE(form.chkGroups->isEnabled());
+        EXPECT_EQ(form.btnStartSwap->text().toStdString(), "&Start Search");
+
+        Prepare(form, "\\1o\\1", false, false);
+        RunAnswering(form, {});
+        EXPECT_EQ(ReadFileBytes(file), "coc\n");
+        EXPECT_EQ(Entries().back(), "----1 match(es) found in 1 file(s), and 1 substitutions made. 1 file(s) searched----");
+    }
+    Close();
+    {
+        TSettingsKey key("Sifton", true);
+        ASSERT_TRUE(key.IsOpen());
+        EXPECT_EQ(GetRegLong("SwapOptions", -1), 0x800);
+    }
+    TfrmTextSwap& form = OpenSwapWindow("cat", dir / "d1");
+    EXPECT_TRUE(form.chkGroups->isChecked());
 }
 
 }  // namespace
