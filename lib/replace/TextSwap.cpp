@@ -190,10 +190,11 @@ bool TTextSwap::CheckGroupReferences(const char* searchText, std::uint32_t searc
     if (searchOptions & RegExpr) {
         re_pattern_buffer compiled{};
         char message[kRegexMessageSize];
-        if (CompilePattern(&compiled, searchText ? searchText : "", false, message))
-            return true;  // the run itself says why the expression is refused
+        const bool refused = CompilePattern(&compiled, searchText ? searchText : "", false, message) != nullptr;
         groups = compiled.re_nsub;
-        FreePattern(&compiled, nullptr);
+        FreePattern(&compiled, nullptr);  // also what a failed compile allocated
+        if (refused)
+            return true;  // the run itself says why the expression is refused
     }
     if (static_cast<std::size_t>(wanted) <= groups)
         return true;

@@ -305,15 +305,21 @@ public:
     using TSFTextSwap::TSFTextSwap;
 };
 
-TEST(TextSwapPropertyTest, ARewrittenFileDiffersOnlyInItsSubstitutions)
-{
-    SetCharLocale(".ACP");
+// A run with its replace engine over a fresh folder, messages recorded.
+class TextSwapPropertyTest : public ::testing::Test {
+protected:
+    TextSwapPropertyTest() { SetCharLocale(".ACP"); }
+
     TempDir dir;
     MessageRecorder boxes;
     RecordingSink sink;
     TSearchHost host;
-    TSearchRun run(sink, host);
-    Swap swap(run, "", 0);
+    TSearchRun run{sink, host};
+    Swap swap{run, "", 0};
+};
+
+TEST_F(TextSwapPropertyTest, ARewrittenFileDiffersOnlyInItsSubstitutions)
+{
     std::mt19937 random(20261213);
     FileMaker maker(random);
     static const char* const replacements[] = {"", "Z", "ZZZZZZ", "a", "A\\nb", "\\\\n", "q\\n", "\x01\xE9"};
@@ -505,15 +511,8 @@ private:
     bool compiled = false;
 };
 
-TEST(TextSwapPropertyTest, ARegularExpressionReplacesAsItsOwnSearchFromEachMatchEnd)
+TEST_F(TextSwapPropertyTest, ARegularExpressionReplacesAsItsOwnSearchFromEachMatchEnd)
 {
-    SetCharLocale(".ACP");
-    TempDir dir;
-    MessageRecorder boxes;
-    RecordingSink sink;
-    TSearchHost host;
-    TSearchRun run(sink, host);
-    Swap swap(run, "", 0);
     std::mt19937 random(20261214);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     static const char* const fragments[] = {
