@@ -15,6 +15,8 @@
 #include "platform/FileRewrite.h"
 #include "platform/FullPath.h"
 #include "platform/RewriteBatch.h"
+#include "text/TextEncoding.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -506,6 +508,33 @@ TTextSwap::Refusal TTextSwap::CheckLine(std::size_t length, bool cut) const
     return Refusal::None;
 }
 
+// The replacement text in the current file's encoding (one byte per character in 16-bit
+// files, as lines are read there) into fileSwapText; false when the encoding cannot hold one of
+// its characters, or when text that is not UTF-8 would go into a UTF-8 file.
+bool TTextSwap::EncodeSwapText()
+{
+    const std::string_view typed(swapText ? swapText : "", swapLength);
+    if (encoding == TextEncoding::Utf8) {
+        fileSwapText.assign(typed);
+        return IsWellFormedUtf8(typed);
+    }
+    return EncodeText(typed, encoding, fileSwapText);
+}
+
+void TTextSwap::RefuseEncoding()
+{
+    const char* name = encoding == TextEncoding::Utf8           ? "UTF-8"
+                       : encoding == TextEncoding::CodePage1252 ? "8-bit (Windows-1252)"
+                                                                : "16-bit (Latin characters only)";
+    FormatBounded(outLine.data(), static_cast<int>(outLine.size()),
+                  "File \"%s\" has not been changed: its %s text cannot hold every character of the replacement text",
+                  fileName ? fileName : "", name);
+    TSeekReport message;
+    message.text = outLine.data();
+    ReportSwap(message);
+    fileFailed = true;
+}
+
 void TTextSwap::RefuseFile(Refusal why, int lineNo)
 {
     const char* reason = why == Refusal::Cut   ? "is longer than 8191 characters"
@@ -526,7 +555,7 @@ void TTextSwap::RefuseFile(Refusal why, int lineNo)
 MatchRange TTextSwap::BuildNewLine(std::string_view line, std::span<const MatchRange> matches,
                                    const std::vector<char>& replaced, std::size_t upTo)
 {
-    const std::string_view swap(swapText, swapLength);
+    const std::string_view swap(fileSwapText);
     newLine.clear();
     newRanges.clear();
     MatchRange current{0, 0};
@@ -563,7 +592,7 @@ bool TTextSwap::OpenTemporaryFile()
     tempPath = temp->TempPath();
     writeLine = (format & tf::Unicode) ? EncodeWide : EncodeNarrow;
     encodedSwap.clear();
-    writeLine(encodedSwap, swapText, swapLength, format);
+    writeLine(encodedSwap, fileSwapText.data(), fileSwapText.size(), format);
     return true;
 }
 
@@ -625,6 +654,10 @@ bool TTextSwap::ReportLine(const TSeekReport& report)
     Refusal refusal = CheckLine(length, lineReader.LastWasCut() || span.continuesCut);
     if (refusal != Refusal::None) {
         RefuseFile(refusal, report.lineNo);
+        return false;
+    }
+    if (report.matchLineNo == 1 && !EncodeSwapText()) {
+        RefuseEncoding();
         return false;
     }
 

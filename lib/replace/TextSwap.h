@@ -117,6 +117,8 @@ private:
     int Finish(std::uint32_t given);
     Refusal CheckLine(std::size_t length, bool cut) const;
     void RefuseFile(Refusal why, int lineNo);
+    bool EncodeSwapText();
+    void RefuseEncoding();
     void TakeBackCount();
     void RefuseWrite(const std::string& file);
     unsigned char Low(std::size_t unit) const;
@@ -158,7 +160,8 @@ private:
     std::string newBytes;               // the current changed line as it will stand in the file
     std::string newLine;                // and as it is shown (8-bit)
     std::vector<MatchRange> newRanges;  // where the replacements lie in newLine
-    std::string encodedSwap;            // the replacement in the current file's encoding
+    std::string encodedSwap;            // the replacement as the current file's bytes
+    std::string fileSwapText;           // the replacement in the current file's character encoding
     // Files this run has rewritten (before and after), the ends of their names, and those
     // still waiting for the common commit: a file reached again through a link is passed over,
     // another hard-linked name of it is rewritten as a file of its own.
