@@ -8,14 +8,18 @@
 #
 # Not a test: nothing in the test run calls it. Environment:
 #   SIFTON_CORPUS     cache folder of the corpora (default bench/corpus, git-ignored)
-#   SIFTON_CORPORA    which corpora to time (default "src srcfile tree file"):
+#   SIFTON_CORPORA    which corpora to time (default "src srcfile tree file utf8"):
 #                       src      real source files (C headers, Perl and Python libraries)
 #                       srcfile  one file of real text: C headers concatenated (SIFTON_SRCFILE_MB)
 #                       tree     ASCII text of /usr/include and /usr/share, duplicated (SIFTON_TREE_MB)
 #                       file     one file of generated words (SIFTON_FILE_MB)
+#                       utf8     UTF-8 text beyond ASCII: translated manual pages and message
+#                                catalogues of the system, duplicated (SIFTON_UTF8_MB); grep
+#                                runs in the C.UTF-8 locale there
 #   SIFTON_TREE_MB    least size of the text tree in MB (default 600)
 #   SIFTON_FILE_MB    size of the generated single file in MB (default 1024)
 #   SIFTON_SRCFILE_MB least size of the real-text single file in MB (default 300)
+#   SIFTON_UTF8_MB    least size of the UTF-8 text tree in MB (default 200)
 #   SIFTON_RUNS       timed runs per command (default 3, after one warm-up run)
 #   SIFTON_TABLE      also write the result table (Markdown) to this file
 #   SIFTON_SFGREP     time this sfgrep instead of building one
@@ -28,7 +32,8 @@ corpus="${SIFTON_CORPUS:-$root/bench/corpus}"
 tree_mb="${SIFTON_TREE_MB:-600}"
 file_mb="${SIFTON_FILE_MB:-1024}"
 srcfile_mb="${SIFTON_SRCFILE_MB:-300}"
-corpora=" ${SIFTON_CORPORA:-src srcfile tree file} "
+utf8_mb="${SIFTON_UTF8_MB:-200}"
+corpora=" ${SIFTON_CORPORA:-src srcfile tree file utf8} "
 wants() { [[ "$corpora" == *" $1 "* ]]; }
 runs="${SIFTON_RUNS:-3}"
 build="$root/build-bench"
@@ -89,6 +94,8 @@ src="$corpus/src"
 src_stamp="$corpus/src.stamp"
 srcfile="$corpus/srcfile.txt"
 srcfile_stamp="$corpus/srcfile.stamp"
+utf8="$corpus/utf8"
+utf8_stamp="$corpus/utf8.stamp"
 
 # cached PATH STAMP PARAMS WHAT: true (and says so) when PATH was built before with PARAMS.
 cached() {
@@ -232,17 +239,71 @@ if wants srcfile && ! cached "$srcfile" "$srcfile_stamp" "$srcfile_params" "the 
   keep "$srcfile" "$srcfile_stamp" "$srcfile_params"
 fi
 
+# Text beyond ASCII as this system carries it: the translated manual pages (uncompressed) and
+# the message catalogues (as PO text, when msgunfmt is there). Only files that are UTF-8
+# throughout, hold a character beyond ASCII and no control byte but white space are kept.
+utf8_params="roots=/usr/share/man/*,/usr/share/locale least=${utf8_mb}MB"
+if wants utf8 && ! cached "$utf8" "$utf8_stamp" "$utf8_params" "the UTF-8 text tree"; then
+  say "Building the UTF-8 text tree $utf8 (translated text, at least $utf8_mb MB)"
+  rm -rf "$utf8" "$utf8.part" "$utf8_stamp"
+  mkdir -p "$utf8.part/raw"
+  n=0
+  for page in /usr/share/man/[a-z][a-z]*/man*/*.gz; do
+    [ -f "$page" ] || continue
+    n=$((n + 1))
+    zcat -- "$page" > "$utf8.part/raw/man$n.txt" 2>/dev/null || rm -f "$utf8.part/raw/man$n.txt"
+  done
+  if command -v msgunfmt >/dev/null; then
+    for catalogue in /usr/share/locale/*/LC_MESSAGES/*.mo; do
+      [ -f "$catalogue" ] || continue
+      n=$((n + 1))
+      msgunfmt -o "$utf8.part/raw/po$n.po" -- "$catalogue" 2>/dev/null || rm -f "$utf8.part/raw/po$n.po"
+    done
+  fi
+  find "$utf8.part/raw" -type f -print0 | perl -0 -e '
+    use strict; use warnings; use Encode qw(decode FB_CROAK);
+    my $dest = shift;
+    my ($files, $bytes) = (0, 0);
+    mkdir $dest;
+    while (my $path = <STDIN>) {
+      chomp $path;
+      open(my $in, "<:raw", $path) or next;
+      local $/; my $data = <$in>; close $in;
+      next if !defined $data || $data !~ /[\x80-\xFF]/ || $data =~ /[\x00-\x08\x0E-\x1F\x7F]/;
+      my $copy = $data;
+      next if !eval { decode("UTF-8", $copy, FB_CROAK); 1 };
+      (my $name = $path) =~ s{.*/}{};
+      open(my $out, ">:raw", "$dest/$name") or die "$dest/$name: $!";
+      print $out $data; close $out or die "$dest/$name: $!";
+      ++$files; $bytes += length $data;
+    }
+    printf "  kept %d files, %.1f MB\n", $files, $bytes / 1e6;
+  ' "$utf8.part/1"
+  rm -rf "$utf8.part/raw"
+  one="$(du -sb "$utf8.part/1" | cut -f1)"
+  [ "$one" -gt 0 ] || { echo "bench: no UTF-8 text found" >&2; exit 2; }
+  n=1
+  while [ $((n * one)) -lt $((utf8_mb * 1000000)) ]; do
+    n=$((n + 1))
+    cp -r "$utf8.part/1" "$utf8.part/$n"
+  done
+  keep "$utf8" "$utf8_stamp" "$utf8_params"
+fi
+
 # target_of CORPUS: the folder or file the tools search.
 target_of() {
   case "$1" in
     tree) echo "$tree" ;; src) echo "$src" ;; file) echo "$words" ;; srcfile) echo "$srcfile" ;;
+    utf8) echo "$utf8" ;;
   esac
 }
-is_tree() { [ "$1" = tree ] || [ "$1" = src ]; }
+is_tree() { [ "$1" = tree ] || [ "$1" = src ] || [ "$1" = utf8 ]; }
+# grep_locale CASE-INDEX: GNU grep runs in the C locale, on UTF-8 text in C.UTF-8.
+grep_locale() { if [ "${c_corpus[$1]}" = utf8 ]; then echo C.UTF-8; else echo C; fi; }
 
 say "Corpora"
 corpus_lines=()
-for corp in src srcfile tree file; do
+for corp in src srcfile tree file utf8; do
   wants "$corp" || continue
   target="$(target_of "$corp")"
   if is_tree "$corp"; then
@@ -297,10 +358,22 @@ for corp in tree file; do
   add_case "$corp" "file names only"     "$common"        M   "$common"        -l   "$common"       -l
 done
 
+# UTF-8 text: search texts beyond ASCII (German, French, Russian), plain and ignoring case, and
+# an ASCII word for comparison.
+if wants utf8; then
+  add_case utf8 "non-ASCII literal"      "für"            ""  "für"            ""   "für"           ""
+  add_case utf8 "rare non-ASCII literal" "Schlüssel"      ""  "Schlüssel"      ""   "Schlüssel"     ""
+  add_case utf8 "non-ASCII, ignore case" "ÉCHEC"          I   "ÉCHEC"          -i   "ÉCHEC"         -i
+  add_case utf8 "Cyrillic, ignore case"  "ФАЙЛ"           I   "ФАЙЛ"           -i   "ФАЙЛ"          -i
+  add_case utf8 "non-ASCII whole word"   "für"            R   "für"            -w   "für"           -w
+  add_case utf8 "ASCII, ignore case"     "error"          I   "error"          -i   "error"         -i
+fi
+
 # command_of TOOL CASE-INDEX: sets the array cmd to the tool's command line for that case.
 command_of() {
   local tool="$1" i="$2" target letters
   target="$(target_of "${c_corpus[$i]}")"
+  glocale="$(grep_locale "$i")"
   case "$tool" in
     grep)
       cmd=(grep -n)
@@ -323,16 +396,16 @@ command_of() {
   esac
 }
 
-# The same as one line of shell, with GNU grep in the C locale.
+# The same as one line of shell, with GNU grep in its locale (grep_locale; set by command_of).
 command_text() {
   local text="" arg
-  if [ "${cmd[0]}" = grep ]; then text="LC_ALL=C "; fi
+  if [ "${cmd[0]}" = grep ]; then text="LC_ALL=$glocale "; fi
   for arg in "${cmd[@]}"; do text+="$(printf '%q' "$arg") "; done
   printf '%s' "${text% }"
 }
 
 run_cmd() {
-  if [ "${cmd[0]}" = grep ]; then LC_ALL=C "${cmd[@]}"; else "${cmd[@]}"; fi
+  if [ "${cmd[0]}" = grep ]; then LC_ALL="$glocale" "${cmd[@]}"; else "${cmd[@]}"; fi
 }
 
 disagreements=0
@@ -413,7 +486,7 @@ for i in "${!c_name[@]}"; do
   fi
 done
 # Every file of a tree is text that the format check accepts: none may be left out.
-for corp in tree src; do
+for corp in tree src utf8; do
   wants "$corp" || continue
   target="$(target_of "$corp")"
   files="$(find "$target" -type f | wc -l)"
@@ -452,7 +525,7 @@ for i in "${!c_name[@]}"; do
   for tool in "${tools[@]}"; do
     command_of "$tool" "$i"
     if [ "$tool" = grep ]; then
-      /usr/bin/time -v -o "$work/time.txt" env LC_ALL=C "${cmd[@]}" | cat > /dev/null || true
+      /usr/bin/time -v -o "$work/time.txt" env LC_ALL="$glocale" "${cmd[@]}" | cat > /dev/null || true
     else
       /usr/bin/time -v -o "$work/time.txt" "${cmd[@]}" | cat > /dev/null || true
     fi

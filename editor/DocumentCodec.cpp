@@ -220,7 +220,7 @@ DocumentEncoder::DocumentEncoder(TextFormat format, bool bytewise, bool finalLin
       finalLineEnd(finalLineEnd)
 {
     if (kind != Kind::SixteenBit)
-        byteOrderMark = (format & tf::Utf8) ? "\xEF\xBB\xBF" : "";
+        byteOrderMark = (format & tf::Utf8) && (format & tf::Bom) ? "\xEF\xBB\xBF" : "";
     else if (format & tf::Bom)
         byteOrderMark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
 }

@@ -26,6 +26,7 @@
 #include "common/ErrorReport.h"
 #include "FindRepl.h"
 #include "platform/MessagePresenter.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ bool TfrmEdit::LoadFile(const QString& givenPath, bool interactive, TextFormat f
     }
     if (!ReadDocument(path, fd, newFormat))
         return false;
-    if (examine) {
+    if (examine || newFormat != DocFormat) {
         DocFormat = newFormat;
         SetFileTitle(path, newFormat);
     }
@@ -155,7 +156,7 @@ bool TfrmEdit::LoadFile(const QString& givenPath, bool interactive, TextFormat f
     return true;
 }
 
-bool TfrmEdit::ReadDocument(const QString& path, int fd, TextFormat format)
+bool TfrmEdit::ReadDocument(const QString& path, int fd, TextFormat& format)
 {
     const std::string native = Native(path);
     if (fd < 0) {
@@ -172,6 +173,12 @@ bool TfrmEdit::ReadDocument(const QString& path, int fd, TextFormat format)
         errno = error;
         ReportSysError("Could not open \"%s\"", native.c_str());
         return false;
+    }
+    // 8-bit text whose examined start is ASCII and which holds UTF-8 further on is UTF-8 text.
+    if ((format & tf::Ascii) && !(format & (tf::Utf8 | tf::Unicode))) {
+        const Utf8Check check = CheckUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), false);
+        if (check.wellFormed && check.multibyte)
+            format = static_cast<TextFormat>((format & ~tf::Ascii) | tf::Utf8);
     }
     DocumentText doc = DecodeDocument(bytes, format);
     bytes = std::string();

@@ -106,7 +106,7 @@ private:
     void ApplyWordWrap(bool wrap);
     void UpdateMruMenu();
     void CheckFileDate();
-    bool ReadDocument(const QString& path, int fd, TextFormat format);
+    bool ReadDocument(const QString& path, int fd, TextFormat& format);
     bool WriteDocument(const QString& path, TextFormat format);
 
     void FileOpenExecute();

@@ -9,15 +9,9 @@
 #include <QStringDecoder>
 
 #include "output/MarkedText.h"
+#include "text/TextEncoding.h"
 
 namespace {
-
-// Code page 1252 from 0x80 to 0x9F; the other bytes are the same code points.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 // A line's own byte 1 to 4 is shown as the control picture of its value.
 QString LineBytePicture(char byte)
@@ -116,7 +110,7 @@ QString DecodeEntryBytes(std::string_view bytes)
     QChar* out = text.data();
     for (char c : bytes) {
         auto u = static_cast<unsigned char>(c);
-        *out++ = QChar(u >= 0x80 && u < 0xA0 ? kCp1252High[u - 0x80] : char16_t(u));
+        *out++ = QChar(static_cast<char16_t>(Cp1252ToUnicode(u)));
     }
     return text;
 }

@@ -226,12 +226,17 @@ void TfrmTextSwap::EnableSwapInputs(bool enable)
 void TfrmTextSwap::ShowSwapLine(std::string_view line, MatchRange selected, QLineEdit* edit)
 {
     const TSwapLineView view = SwapLineView(line, selected);
-    // 8-bit characters as the output list shows them, a line break that a replacement put in
+    // The characters as the output list shows them, a line break that a replacement put in
     // as the list's mark for it (one character, so that the selection stays where it is).
-    QString shown = QString::fromLatin1(view.text.data(), static_cast<qsizetype>(view.text.size()));
+    const std::string_view text(view.text);
+    const auto start = static_cast<std::size_t>(view.selStart);
+    const auto length = static_cast<std::size_t>(view.selLength);
+    const QString before = DecodeEntryBytes(text.substr(0, start));
+    const QString inside = DecodeEntryBytes(text.substr(start, length));
+    QString shown = before + inside + DecodeEntryBytes(text.substr(start + length));
     shown.replace(QChar('\n'), kLineBreakMark);
     edit->setText(shown);
-    edit->setSelection(view.selStart, view.selLength);
+    edit->setSelection(static_cast<int>(before.size()), static_cast<int>(inside.size()));
     focusButton = btnReplace;
 }
 

@@ -9,6 +9,7 @@
 #include "output/MarkedText.h"
 #include "platform/FileRewrite.h"
 #include "platform/FullPath.h"
+#include "text/TextEncoding.h"
 
 namespace {
 
@@ -99,9 +100,13 @@ bool WriteTextOutput(const std::string& path, const TOutputDocument& document, c
     InitLineWriter(fd, tf::Ascii | tf::Unix);
     bool ok = qputs(document.title.c_str(), fd) && qputs(document.optionsLine.c_str(), fd) && qputs(kSeparator, fd);
     std::string line;
+    std::string shown;
     for (std::size_t i = 0; ok && i < entries.Count(); ++i) {
         PlainEntryText(entries.Text(i), entries.Data(i), document.showLineNos, line);
-        ok = qputs(line.c_str(), fd);
+        // The text is saved as UTF-8, the characters the list shows.
+        shown.clear();
+        AppendShownLine(line, shown);
+        ok = qputs(shown.c_str(), fd);
     }
     if (ok && !FlushLineWriter()) {
         ReportSysError("%s", LineWriterFailure(tf::Ascii));

@@ -2,26 +2,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "text/Utf8.h"
 
-// The code point of the UTF-8 sequence at `p` (valid, checked before), and its length.
-char32_t DecodeUtf8(const unsigned char* p, std::size_t& length)
-{
-    if (p[0] < 0x80) {
-        length = 1;
-        return p[0];
-    }
-    if (p[0] < 0xE0) {
-        length = 2;
-        return ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-    }
-    if (p[0] < 0xF0) {
-        length = 3;
-        return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-    }
-    length = 4;
-    return ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-}
+namespace {
 
 void AppendHexByte(std::string& out, unsigned char byte)
 {
@@ -54,24 +37,7 @@ TRtfWriter::TRtfWriter(std::string_view fontName, int halfPoints, const std::vec
 
 bool TRtfWriter::IsUtf8(std::string_view bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        unsigned char c = *p;
-        std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
-                                     : c >= 0xF0 && c < 0xF5 ? 4 : 0;
-        if (length == 0 || static_cast<std::size_t>(end - p) < length)
-            return false;
-        for (std::size_t i = 1; i < length; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        if (length == 3 && ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0)))
-            return false;  // overlong, or a surrogate
-        if (length == 4 && ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)))
-            return false;  // overlong, or beyond U+10FFFF
-        p += length;
-    }
-    return true;
+    return IsWellFormedUtf8(bytes);
 }
 
 void TRtfWriter::SetStyle(int colour, bool bold, bool underline)
@@ -129,8 +95,8 @@ void TRtfWriter::AppendEscaped(std::string_view bytes)
             ++p;
             continue;
         }
-        std::size_t length = 1;
-        char32_t code = DecodeUtf8(p, length);
+        int length = 1;
+        char32_t code = DecodeUtf8At(p, static_cast<std::size_t>(end - p), length);
         p += length;
         if (code < 0x10000) {
             AppendUnicodeUnit(out, static_cast<char16_t>(code));

@@ -17,6 +17,8 @@
 #include "platform/FileRewrite.h"
 #include "platform/FullPath.h"
 #include "platform/RewriteBatch.h"
+#include "text/TextEncoding.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -553,6 +555,42 @@ TTextSwap::Refusal TTextSwap::CheckLine(std::size_t length, bool cut) const
     return Refusal::None;
 }
 
+// The plain pieces of the replacement text in the current file's encoding (one byte per
+// character in 16-bit files, as lines are read there) into filePieces; false when the encoding
+// cannot hold one of their characters, or when text that is not UTF-8 would go into a UTF-8 file.
+bool TTextSwap::EncodeSwapText()
+{
+    const std::vector<ReplacementPiece>& pieces = replacement.Pieces();
+    filePieces.assign(pieces.size(), std::string());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].group >= 0)
+            continue;
+        const std::string_view typed(pieces[i].text);
+        if (encoding == TextEncoding::Utf8) {
+            filePieces[i].assign(typed);
+            if (!IsWellFormedUtf8(typed))
+                return false;
+        } else if (!EncodeText(typed, encoding, filePieces[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TTextSwap::RefuseEncoding()
+{
+    const char* name = encoding == TextEncoding::Utf8           ? "UTF-8"
+                       : encoding == TextEncoding::CodePage1252 ? "8-bit (Windows-1252)"
+                                                                : "16-bit (Latin characters only)";
+    FormatBounded(outLine.data(), static_cast<int>(outLine.size()),
+                  "File \"%s\" has not been changed: its %s text cannot hold every character of the replacement text",
+                  fileName ? fileName : "", name);
+    TSeekReport message;
+    message.text = outLine.data();
+    ReportSwap(message);
+    fileFailed = true;
+}
+
 void TTextSwap::RefuseFile(Refusal why, int lineNo)
 {
     const char* reason = why == Refusal::Cut   ? "is longer than 8191 characters"
@@ -622,9 +660,8 @@ bool TTextSwap::OpenTemporaryFile()
 void TTextSwap::EncodeReplacement()
 {
     encodedPieces.clear();
-    for (const ReplacementPiece& piece : replacement.Pieces()) {
+    for (const std::string& text : filePieces) {
         std::string& out = encodedPieces.emplace_back();
-        const std::string& text = piece.text;
         std::size_t from = 0;
         for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
             writeLine(out, text.data() + from, at - from, format);
@@ -653,12 +690,13 @@ MatchRange TTextSwap::PartOfMatch(std::span<const MatchRange> matches, std::size
 void TTextSwap::AppendShownReplacement(std::string& out, std::string_view line, std::span<const MatchRange> matches,
                                        std::size_t k) const
 {
-    for (const ReplacementPiece& piece : replacement.Pieces()) {
-        if (piece.group < 0) {
-            out += piece.text;
+    const std::vector<ReplacementPiece>& pieces = replacement.Pieces();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].group < 0) {
+            out += filePieces[i];
             continue;
         }
-        const MatchRange part = PartOfMatch(matches, k, piece.group);
+        const MatchRange part = PartOfMatch(matches, k, pieces[i].group);
         out.append(line.substr(part.start, part.end - part.start));
     }
 }
@@ -737,6 +775,10 @@ bool TTextSwap::ReportLine(const TSeekReport& report)
     Refusal refusal = CheckLine(length, lineReader.LastWasCut() || span.continuesCut);
     if (refusal != Refusal::None) {
         RefuseFile(refusal, report.lineNo);
+        return false;
+    }
+    if (report.matchLineNo == 1 && !EncodeSwapText()) {
+        RefuseEncoding();
         return false;
     }
 

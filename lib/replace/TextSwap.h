@@ -142,6 +142,8 @@ private:
     int Finish(std::uint32_t given);
     Refusal CheckLine(std::size_t length, bool cut) const;
     void RefuseFile(Refusal why, int lineNo);
+    bool EncodeSwapText();
+    void RefuseEncoding();
     void TakeBackCount();
     void RefuseWrite(const std::string& file);
     unsigned char Low(std::size_t unit) const;
@@ -190,7 +192,8 @@ private:
     std::string newLine;                // and as it is shown (8-bit)
     std::vector<MatchRange> newRanges;  // where the replacements lie in newLine
     ReplacementText replacement;        // the replacement text in its pieces
-    std::vector<std::string> encodedPieces;  // its plain pieces in the current file's encoding
+    std::vector<std::string> filePieces;     // its plain pieces in the current file's characters
+    std::vector<std::string> encodedPieces;  // and as the current file's bytes
     std::string lineEnd;                // the current file's line end, once a replacement needs it
     std::vector<HeldChange> held;       // changed lines of the current file not listed yet
     std::size_t heldBytes = 0;          // the size of the lines held for the current file

@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include "common/ErrorReport.h"
+#include "search/CharacterPattern.h"
 #include "search/RegexLiterals.h"
 #include "simd/ByteClassScan.h"
 #include "search/RegexPattern.h"
 #include "platform/CharTable.h"
 #include "platform/SysIO.h"
+#include "text/UnicodeLetters.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -40,15 +43,15 @@ bool FirstCharFolded(TGrepTextSeek* self, unsigned char c)
 
 bool MatchExact(TGrepTextSeek* self, unsigned char last, const unsigned char* at)
 {
-    return last == self->lastChar && std::memcmp(at, self->searchString, self->searchLength) == 0;
+    return last == self->lastChar && std::memcmp(at, self->fileSearchText.data(), self->fileSearchText.size()) == 0;
 }
 
 bool MatchFolded(TGrepTextSeek* self, unsigned char last, const unsigned char* at)
 {
     if (ToUpperByte(last) != self->lastChar)
         return false;
-    const auto* s = reinterpret_cast<const unsigned char*>(self->searchString);
-    for (std::uint32_t i = 0; i < self->searchLength; ++i)
+    const auto* s = reinterpret_cast<const unsigned char*>(self->fileSearchText.data());
+    for (std::size_t i = 0; i < self->fileSearchText.size(); ++i)
         if (ToUpperByte(at[i]) != ToUpperByte(s[i]))
             return false;
     return true;
@@ -75,6 +78,19 @@ std::size_t TGrepTextSeek::FindPlainCandidate(void* context, const char* text, s
     return self->plainScanner.Find(reinterpret_cast<const unsigned char*>(text), size);
 }
 
+std::size_t TGrepTextSeek::FindFoldedCandidate(void* context, const char* text, std::size_t size)
+{
+    auto* self = static_cast<TGrepTextSeek*>(context);
+    std::size_t end = 0;
+    return self->foldedSearch.Find(reinterpret_cast<const unsigned char*>(text), size, 0, end);
+}
+
+// For a search string that the file's encoding cannot hold: no line can match.
+std::size_t TGrepTextSeek::FindNoCandidate(void*, const char*, std::size_t size)
+{
+    return size;
+}
+
 // Where a match of the pattern could begin in a stretch of text. With fixed strings that every
 // match holds, the first of them: no line before the one it stands in can hold a match. Else
 // the start of the first match in the stretch: no match inside a line of it can begin earlier.
@@ -94,7 +110,7 @@ std::size_t TGrepTextSeek::FindRegexCandidate(void* context, const char* text, s
     // the line that holds it is read on its own.
     if (self->regexMayAnchorAtEnd)
         size = FindReturnOrZero(text, size);
-    regoff_t found = re_search(&self->pattern, text, static_cast<regoff_t>(size), 0, static_cast<regoff_t>(size), nullptr);
+    regoff_t found = self->RunRegex(text, size, 0, size, nullptr);
     if (found == -1)
         return size;
     return found < 0 ? 0 : static_cast<std::size_t>(found);
@@ -212,30 +228,24 @@ const char* TGrepTextSeek::SetSearchString(const char* text)
 // the plain search.
 const char* TGrepTextSeek::PrepareSearchString()
 {
+    preparedKey = 0;
+    filePatternFailed = false;
+    const std::string_view typed(searchString, searchLength);
+    textIsAscii = std::all_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (options & RegExpr) {
-        if (patternCompiled)
-            FreePattern(&pattern, &registers);
+        patternNeedsCharacters = NeedsCharacterMatching(typed);
         char message[kRegexMessageSize];
-        patternCompiled = true;  // the pattern owns a fastmap from here on, even when compiling fails
-        if (CompilePattern(&pattern, searchString, options & IgnoreCase, message)) {
+        if (!CompileSearchPattern(searchString, false, message)) {
             ReportError("%s", message);
             // A string that did not compile is not kept: nothing can search with it.
             ReleaseSearchString();
             return nullptr;
         }
-        // A match inside one line is also a match in the text around it, unless the pattern
-        // anchors at the start or the end of the whole text (\` and \'). Back-references can make
-        // a search take time that grows steeply with the text's length: they search line by line.
-        regexMayBeSlow = HoldsBackReference(searchString);
-        regexScansInBulk = !std::strstr(searchString, "\\`") && !std::strstr(searchString, "\\'") && !regexMayBeSlow;
-        regexMayAnchorAtEnd = std::strchr(searchString, '$') != nullptr;
-        requiredLiterals.clear();
-        for (std::string& literal : RequiredLiterals(searchString))
-            requiredLiterals.emplace_back(std::move(literal), options & IgnoreCase);
-        starredLiteral.Prepare(searchString, options & IgnoreCase);
-        backReferenceFilter.Prepare(searchString, options & IgnoreCase);
         return searchString;
     }
+    fileSearchText.assign(typed);
+    fileSearchPossible = true;
+    foldUtf8 = false;
     auto first = static_cast<unsigned char>(searchString[0]);
     auto last = static_cast<unsigned char>(searchString[searchLength - 1]);
     bool fold = options & IgnoreCase;
@@ -245,6 +255,130 @@ const char* TGrepTextSeek::PrepareSearchString()
     matchTest = fold ? MatchFolded : MatchExact;
     plainScanner = LiteralScanner(std::string(searchString, searchLength), fold);
     return searchString;
+}
+
+// Compiles `text` into the pattern in force, as bytes or as UTF-8 characters, and prepares the
+// scans that go with it. False when it does not compile.
+bool TGrepTextSeek::CompileSearchPattern(const char* text, bool characters, char* message)
+{
+    if (patternCompiled)
+        FreePattern(&pattern, &registers);
+    patternCompiled = true;  // the pattern owns a fastmap from here on, even when compiling fails
+    regexCharacters = characters;
+    if (CompilePattern(&pattern, text, options & IgnoreCase, message, characters))
+        return false;
+    // A match inside one line is also a match in the text around it, unless the pattern
+    // anchors at the start or the end of the whole text (\` and \'). Back-references can make
+    // a search take time that grows steeply with the text's length: they search line by line.
+    regexMayBeSlow = HoldsBackReference(text);
+    regexScansInBulk = !std::strstr(text, "\\`") && !std::strstr(text, "\\'") && !regexMayBeSlow;
+    regexMayAnchorAtEnd = std::strchr(text, '$') != nullptr;
+    requiredLiterals.clear();
+    for (std::string& literal : RequiredLiterals(text))
+        requiredLiterals.emplace_back(std::move(literal), options & IgnoreCase);
+    // The starred-literal scan and the back-reference filter step over bytes; character
+    // patterns are left to the library.
+    if (characters) {
+        starredLiteral.Reset();
+        backReferenceFilter.Reset();
+    } else {
+        starredLiteral.Prepare(text, options & IgnoreCase);
+        backReferenceFilter.Prepare(text, options & IgnoreCase);
+    }
+    return true;
+}
+
+// Prepares the search for the current file's encoding. A search string that is ASCII needs
+// nothing, unless a pattern must match UTF-8 characters; else the string is converted into the
+// file's encoding, and in UTF-8 text ignoring case beyond ASCII and patterns that take single
+// characters match character by character. False when nothing can match in the file.
+bool TGrepTextSeek::PrepareForFile(bool utf8Content)
+{
+    const bool regex = options & RegExpr;
+    const bool fold = options & IgnoreCase;
+    bool characters = false;
+    if (encoding == TextEncoding::Utf8) {
+        if (regex)
+            characters = (!textIsAscii || (utf8Content && patternNeedsCharacters)) && CharacterPatternsAvailable();
+        else
+            characters = !textIsAscii && fold && IsWellFormedUtf8(std::string_view(searchString, searchLength));
+    }
+    const int key = textIsAscii && !characters ? 0 : 1 + static_cast<int>(encoding) * 2 + (characters ? 1 : 0);
+    if (key == preparedKey)
+        return regex ? !filePatternFailed : true;
+    preparedKey = key;
+    const std::string_view typed(searchString, searchLength);
+    if (regex) {
+        // A character the file cannot hold becomes a line feed, which no line holds.
+        std::string text;
+        EncodeText(typed, encoding, text, '\n');
+        if (characters && fold)
+            text = WidenCaseForms(text);
+        char message[kRegexMessageSize];
+        filePatternFailed = !CompileSearchPattern(text.c_str(), characters, message);
+        return !filePatternFailed;
+    }
+    fileSearchPossible = EncodeText(typed, encoding, fileSearchText);
+    foldUtf8 = characters;
+    if (foldUtf8)
+        foldedSearch.Prepare(typed);
+    if (fileSearchText.empty())
+        return false;
+    auto first = static_cast<unsigned char>(fileSearchText.front());
+    auto last = static_cast<unsigned char>(fileSearchText.back());
+    firstChar = fold ? ToUpperByte(first) : first;
+    lastChar = fold ? ToUpperByte(last) : last;
+    plainScanner = LiteralScanner(fileSearchText, fold && !foldUtf8);
+    return fileSearchPossible;
+}
+
+// re_search with the pattern in force, under the locale it was compiled for.
+regoff_t TGrepTextSeek::RunRegex(const char* text, std::size_t size, std::size_t start, std::size_t range,
+                                 re_registers* regs)
+{
+    if (!regexCharacters)
+        return re_search(&pattern, text, static_cast<regoff_t>(size), static_cast<regoff_t>(start),
+                         static_cast<regoff_t>(range), regs);
+    RegexLocaleScope scope(true);
+    return re_search(&pattern, text, static_cast<regoff_t>(size), static_cast<regoff_t>(start),
+                     static_cast<regoff_t>(range), regs);
+}
+
+// Whether the character before offset `at` of a line is a word character: in 8-bit text the
+// ASCII letters and digits and '_' (every byte 0x80-0xFF is a boundary there), in UTF-8 and
+// 16-bit text the letters and digits of any script.
+bool TGrepTextSeek::WordBefore(const unsigned char* line, std::size_t at) const
+{
+    if (at == 0)
+        return false;
+    unsigned char c = line[at - 1];
+    if (c < 0x80 || encoding == TextEncoding::CodePage1252)
+        return IsWordByte(c);
+    if (encoding == TextEncoding::Latin1)
+        return IsWordCharacter(c);
+    int length = 0;
+    char32_t ch = DecodeUtf8Before(line, at, length);
+    return length > 0 && IsWordCharacter(ch);
+}
+
+bool TGrepTextSeek::WordAfter(const unsigned char* line, std::size_t length, std::size_t at) const
+{
+    if (at >= length)
+        return false;
+    unsigned char c = line[at];
+    if (c < 0x80 || encoding == TextEncoding::CodePage1252)
+        return IsWordByte(c);
+    if (encoding == TextEncoding::Latin1)
+        return IsWordCharacter(c);
+    int size = 0;
+    char32_t ch = DecodeUtf8At(line + at, length - at, size);
+    return size > 0 && IsWordCharacter(ch);
+}
+
+// Whether offset `at` of a UTF-8 line lies inside a character: no match starts or ends there.
+bool TGrepTextSeek::SplitsCharacter(const unsigned char* line, std::size_t length, std::size_t at) const
+{
+    return encoding == TextEncoding::Utf8 && InsideUtf8Character(line, length, at);
 }
 
 bool TGrepTextSeek::Open(const char* name, const char* text, std::uint32_t newOptions)
@@ -325,11 +459,25 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
         else
             lineReader.Init(fd, format);
         readWidth = (format & tf::Unicode) ? 2 : 1;
+        encoding = EncodingOf(format, start && start->size >= 0 && start->notUtf8);
+        const bool searchable = PrepareForFile((format & tf::Utf8) != 0);
         skipFinder = nullptr;
-        if (!(options & AllLines) && readWidth == 1)
-            skipFinder = (options & RegExpr) ? (regexScansInBulk || !requiredLiterals.empty() ? FindRegexCandidate : nullptr)
-                                             : FindPlainCandidate;
-        if (options & RegExpr) {
+        if (!(options & AllLines) && readWidth == 1) {
+            if (!searchable)
+                skipFinder = FindNoCandidate;
+            else if (options & RegExpr)
+                skipFinder = regexScansInBulk || !requiredLiterals.empty() ? FindRegexCandidate : nullptr;
+            else
+                skipFinder = foldUtf8 ? FindFoldedCandidate : FindPlainCandidate;
+        }
+        if ((options & RegExpr) && !searchable) {
+            // Nothing can match: only the lines AllLines asks for are reported.
+            LineCursor cursor;
+            matchRanges.clear();
+            while (char* line = (options & AllLines) ? NextLine(cursor, false) : nullptr)
+                if (!ReportScannedLine(line, lineReader.LastLength(), 0, cursor.lineNo))
+                    break;
+        } else if (options & RegExpr) {
             if (RegexLoop() < 0) {
                 Close();
                 return -1;
@@ -404,8 +552,12 @@ bool TGrepTextSeek::ReportScannedLine(const char* line, std::size_t length, int 
 int TGrepTextSeek::FindPlainMatches(const char* line, std::size_t length)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(line);
-    const std::size_t n = searchLength;
+    const std::size_t n = fileSearchText.size();
     matchRanges.clear();
+    if (!fileSearchPossible || n == 0)
+        return 0;
+    if (foldUtf8)
+        return FindFoldedMatches(s, strnlen(line, length));
     if (length < n)
         return 0;
     const std::size_t lastStart = length - n;
@@ -425,9 +577,14 @@ int TGrepTextSeek::FindPlainMatches(const char* line, std::size_t length)
         if (p > nulChecked && std::memchr(s + nulChecked, 0, p - nulChecked))
             break;
         nulChecked = std::max(nulChecked, p + n);
+        // A search string given as bytes that are not UTF-8 could meet a character half way.
+        if (SplitsCharacter(s, length, p) || SplitsCharacter(s, length, p + n)) {
+            ++p;
+            continue;
+        }
         if (wholeWord) {
-            bool wordBefore = p > 0 && p != previousEnd && IsWordByte(s[p - 1]);
-            bool wordAfter = p + n < length && IsWordByte(s[p + n]);
+            bool wordBefore = p != previousEnd && WordBefore(s, p);
+            bool wordAfter = WordAfter(s, length, p + n);
             if (wordBefore || wordAfter) {
                 ++p;
                 continue;
@@ -438,6 +595,33 @@ int TGrepTextSeek::FindPlainMatches(const char* line, std::size_t length)
             return matches;
         matchRanges.push_back({p, p + n});
         p += n;
+        previousEnd = p;
+    }
+    return matches;
+}
+
+// The plain matches of a UTF-8 line when case is ignored beyond ASCII: a match may differ in
+// length from the search string. As FindPlainMatches otherwise.
+int TGrepTextSeek::FindFoldedMatches(const unsigned char* s, std::size_t length)
+{
+    const bool wholeWord = options & WholeWord;
+    std::size_t p = 0;
+    std::size_t previousEnd = SIZE_MAX;
+    int matches = 0;
+    while (p < length) {
+        std::size_t end = 0;
+        p = foldedSearch.Find(s, length, p, end);
+        if (p >= length)
+            break;
+        if (wholeWord && ((p != previousEnd && WordBefore(s, p)) || WordAfter(s, length, end))) {
+            ++p;
+            continue;
+        }
+        ++matches;
+        if (options & FilenameOnly)
+            return matches;
+        matchRanges.push_back({p, end});
+        p = end;
         previousEnd = p;
     }
     return matches;
@@ -534,8 +718,7 @@ regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::si
     if (!backReferenceFilter.MayMatch(text, length, start))
         return -1;
     if (!starredLiteral.Active())
-        return re_search(&pattern, text, static_cast<regoff_t>(length), static_cast<regoff_t>(start),
-                         static_cast<regoff_t>(length - start), &registers);
+        return RunRegex(text, length, start, length - start, &registers);
     std::size_t end = 0;
     long found = starredLiteral.Search(text, length, start, end);
     if (found < 0)
@@ -590,18 +773,26 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
         }
         auto s = static_cast<std::size_t>(registers.start[0]);
         auto e = static_cast<std::size_t>(registers.end[0]);
+        if (SplitsCharacter(u, length, s) || SplitsCharacter(u, length, e)) {
+            // A match of bytes that meets a character half way is none; the search goes on
+            // from the byte after its start.
+            start = s + 1;
+            continue;
+        }
         bool accepted = true;
-        if (wholeWord && ((s > 0 && IsWordByte(u[s - 1])) || (e < length && IsWordByte(u[e]))))
+        if (wholeWord && (WordBefore(u, s) || WordAfter(u, length, e)))
             accepted = false;
         if (accepted && s == e && emptyMatchesArePlaces) {
             // A place right behind the match before it does not count.
             accepted = s != previousEnd;
         } else if (accepted && s == e && s < length) {
             // An empty match stands for the one character at its place, unless that is white space.
-            if (IsRegexBlank(u[s]))
+            if (IsRegexBlank(u[s])) {
                 accepted = false;
-            else
-                e = s + 1;
+            } else {
+                int size = encoding == TextEncoding::Utf8 ? Utf8SequenceLength(u + s, length - s) : 1;
+                e = s + static_cast<std::size_t>(size > 0 ? size : 1);
+            }
         }
         if (!accepted) {
             start = e > start ? e : start + 1;

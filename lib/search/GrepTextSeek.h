@@ -13,10 +13,12 @@
 
 #include "common/KeepOptions.h"
 #include "search/BackReferenceFilter.h"
+#include "search/FoldedUtf8Search.h"
 #include "search/LiteralScanner.h"
 #include "search/StarredLiteralSearch.h"
 #include "output/MarkedText.h"
 #include "text/LineReader.h"
+#include "text/TextEncoding.h"
 #include "text/TextFormat.h"
 
 enum SeekOption : std::uint32_t {
@@ -115,6 +117,13 @@ public:
     std::uint32_t options = 0;
     int fd = -1;
     int readWidth = 1;             // bytes per character of the current file: 1, or 2 for 16-bit text
+    // The encoding of the current file's lines (a 16-bit line as read: Latin-1), which the
+    // search string (UTF-8, or bytes) is converted into before the file is searched.
+    TextEncoding encoding = TextEncoding::Utf8;
+    // The plain search string as the current file holds it; `fileSearchPossible` is false when
+    // one of its characters does not exist in the file's encoding (then nothing matches).
+    std::string fileSearchText;
+    bool fileSearchPossible = true;
     // The first bytes of the file as the owner's format check read them, or null; the next
     // Search starts reading from them and clears the pointer.
     const FormatProbe* probe = nullptr;
@@ -185,9 +194,18 @@ private:
     void KeepGroups();
     bool ReportReadFailure();
     bool LiteralsRemain(const char* text, std::size_t size) const;
+    bool CompileSearchPattern(const char* text, bool characters, char* message);
+    bool PrepareForFile(bool utf8Content);
+    regoff_t RunRegex(const char* text, std::size_t size, std::size_t start, std::size_t range, re_registers* regs);
+    bool WordBefore(const unsigned char* line, std::size_t at) const;
+    bool WordAfter(const unsigned char* line, std::size_t length, std::size_t at) const;
+    bool SplitsCharacter(const unsigned char* line, std::size_t length, std::size_t at) const;
+    int FindFoldedMatches(const unsigned char* line, std::size_t length);
 
     static std::size_t FindPlainCandidate(void* context, const char* text, std::size_t size);
     static std::size_t FindRegexCandidate(void* context, const char* text, std::size_t size);
+    static std::size_t FindFoldedCandidate(void* context, const char* text, std::size_t size);
+    static std::size_t FindNoCandidate(void* context, const char* text, std::size_t size);
 
     bool patternCompiled = false;
     // A match in a stretch of lines bounds the matches of each line, and searching many lines at
@@ -201,4 +219,13 @@ private:
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
     StarredLiteralSearch starredLiteral;  // finds the matches of "[a-z]*tion" and the like itself
     BackReferenceFilter backReferenceFilter;  // passes over lines a back-reference pattern cannot match
+    // What the search is prepared for: 0 the search string's own bytes, else a key of the
+    // file's encoding and of whether UTF-8 is matched character by character.
+    int preparedKey = 0;
+    bool textIsAscii = true;           // the search string is ASCII: the same in every encoding
+    bool patternNeedsCharacters = false;  // NeedsCharacterMatching(search string)
+    bool regexCharacters = false;      // the pattern in force matches UTF-8 characters
+    bool filePatternFailed = false;    // a pattern converted for a file's encoding did not compile
+    bool foldUtf8 = false;             // plain, ignoring case in UTF-8 beyond ASCII: foldedSearch
+    FoldedUtf8Search foldedSearch;
 };

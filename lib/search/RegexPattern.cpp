@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <locale.h>
 
 #include "platform/CharTable.h"
@@ -13,28 +14,36 @@ namespace {
 const char kCompileFailure[] =
     "RegEx function %s() could not compile the %s needed for the regular expression search mechanisms:\n%s";
 
-// The library reads the multibyte settings of the thread's locale when it compiles; lines are
-// bytes, whatever locale the host process runs in.
-class ByteLocaleScope {
-public:
-    ByteLocaleScope()
-    {
-        static locale_t byteLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-        previous = byteLocale ? uselocale(byteLocale) : nullptr;
-    }
-    ~ByteLocaleScope()
-    {
-        if (previous)
-            uselocale(previous);
-    }
-    ByteLocaleScope(const ByteLocaleScope&) = delete;
-    ByteLocaleScope& operator=(const ByteLocaleScope&) = delete;
-
-private:
-    locale_t previous;
-};
+locale_t RegexLocale(bool characters)
+{
+    static const locale_t bytes = newlocale(LC_ALL_MASK, "C", nullptr);
+    static const locale_t utf8 = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+            if (locale_t made = newlocale(LC_ALL_MASK, name, nullptr))
+                return made;
+        return locale_t{};
+    }();
+    return characters ? utf8 : bytes;
+}
 
 }  // namespace
+
+RegexLocaleScope::RegexLocaleScope(bool characters)
+{
+    locale_t locale = RegexLocale(characters);
+    previous = locale ? uselocale(locale) : nullptr;
+}
+
+RegexLocaleScope::~RegexLocaleScope()
+{
+    if (previous)
+        uselocale(previous);
+}
+
+bool CharacterPatternsAvailable()
+{
+    return RegexLocale(true) != locale_t{};
+}
 
 void FoldTable(bool foldCase, unsigned char table[256])
 {
@@ -44,18 +53,23 @@ void FoldTable(bool foldCase, unsigned char table[256])
     }
 }
 
-char* CompilePattern(re_pattern_buffer* pattern, const char* text, bool foldCase, char* message)
+char* CompilePattern(re_pattern_buffer* pattern, const char* text, bool foldCase, char* message, bool characters)
 {
     std::memset(pattern, 0, sizeof *pattern);
     pattern->fastmap = static_cast<char*>(std::malloc(256));
     if (foldCase) {
         auto* table = static_cast<unsigned char*>(std::malloc(256));
         FoldTable(true, table);
+        if (characters) {
+            // Bytes beyond ASCII are parts of characters: only ASCII letters fold here.
+            for (int i = 0x80; i < 256; ++i)
+                table[i] = static_cast<unsigned char>(i);
+        }
         pattern->translate = table;
     }
     pattern->regs_allocated = REGS_UNALLOCATED;
 
-    ByteLocaleScope bytes;
+    RegexLocaleScope scope(characters);
     const char* error = re_compile_pattern(text, std::strlen(text), pattern);
     if (error) {
         std::snprintf(message, kRegexMessageSize, kCompileFailure, "re_compile_pattern", "pattern buffer", error);

@@ -107,7 +107,7 @@ void LineReader::SkipByteOrderMark()
 {
     if (!firstBlock)
         return;
-    std::size_t mark = (format & tf::Utf8) ? 3 : ((format & tf::Unicode) && (format & tf::Bom)) ? 2 : 0;
+    std::size_t mark = ((format & tf::Utf8) && (format & tf::Bom)) ? 3 : ((format & tf::Unicode) && (format & tf::Bom)) ? 2 : 0;
     if (end < mark)
         return;
     firstBlock = false;

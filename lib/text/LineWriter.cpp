@@ -58,7 +58,7 @@ bool LineWriter::BeginLine(int fd, const char* failure)
     Flush();
     outFd = fd;
     newFile = false;
-    if (format & tf::Utf8)
+    if ((format & tf::Utf8) && (format & tf::Bom))
         return Append("\xEF\xBB\xBF", 3, failure);
     if ((format & tf::Unicode) && (format & tf::Bom))
         return Append((format & tf::BigEndian) ? "\xFE\xFF" : "\xFF\xFE", 2, failure);

@@ -7,6 +7,8 @@
 
 #include "common/ErrorReport.h"
 #include "platform/SysIO.h"
+#include "text/TextEncoding.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -14,29 +16,6 @@ namespace {
 bool IsPrintable(unsigned char c)
 {
     return (c >= 0x21 && c <= 0x7E) || (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x1B;
-}
-
-// The code page 1252 byte for a 16-bit character, as a message shows it: the byte itself
-// below 0x100, the code page's own byte for the few characters it places in 0x80-0x9F,
-// else a question mark.
-unsigned char CodePageByte(unsigned ch)
-{
-    if (ch < 0x100)
-        return static_cast<unsigned char>(ch);
-    static const struct {
-        unsigned short ch;
-        unsigned char byte;
-    } extras[] = {
-        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-        {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
-        {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
-        {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
-        {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
-    };
-    for (const auto& e : extras)
-        if (e.ch == ch)
-            return e.byte;
-    return '?';
 }
 
 // True when the (at most 10) bytes after `zero` alternate non-zero, zero, ... starting with a
@@ -54,23 +33,29 @@ bool StartsSixteenBitText(const unsigned char* data, int zero, int length)
 
 class FormatExaminer {
 public:
-    FormatExaminer(const unsigned char* data, int length, const char* fileName, char* message, int messageSize,
-                   int tolerance)
-        : data(data), length(length), fileName(fileName), message(message), messageSize(messageSize),
-          tolerance(tolerance)
+    FormatExaminer(const unsigned char* data, int length, bool partial, const char* fileName, char* message,
+                   int messageSize, int tolerance)
+        : data(data), length(length), partial(partial), fileName(fileName), message(message),
+          messageSize(messageSize), tolerance(tolerance)
     {
     }
 
     TextFormat Examine();
+    // After Examine: the 8-bit text holds bytes that are not UTF-8.
+    bool notUtf8 = false;
 
 private:
     bool ExamineByteOrderMark();
     bool CountUnprintable(unsigned char c, int offset);  // true when the file is now binary
     bool CheckHighByte(int lowOffset);                   // true when a non-Latin character was found
     void NoteLineFeed(int offset);
+    int CharacterLength(int offset) const;
+    char32_t WholeCharacter(unsigned unit, int offset) const;
+    void ClassifyEightBit();
 
     const unsigned char* data;
     int length;
+    bool partial;  // the data is the start of a longer file
     const char* fileName;
     char* message;
     int messageSize;
@@ -99,6 +84,8 @@ bool FormatExaminer::ExamineByteOrderMark()
             }
             word = tf::Utf8 | tf::Bom;
             start = 3;
+        } else if (CharacterLength(0) > 0) {
+            start = 0;  // a UTF-8 character between U+F000 and U+FFFF
         } else {
             // A lone 0xEF is the file's first unprintable character.
             unprintable = 1;
@@ -168,9 +155,10 @@ bool FormatExaminer::CountUnprintable(unsigned char c, int offset)
     word = tf::Binary;
     if (message) {
         FormatBounded(message, messageSize,
-                      "*** File \"%s\" is %s. Unprintable character '%c' (ascii code %d, hex 0x%X) found at file offset %d",
-                      fileName, unicode ? "invalid Unicode" : "not text", firstBad == 0 ? '0' : firstBad, firstBad,
-                      firstBad, firstBadOffset);
+                      "*** File \"%s\" is %s. Unprintable character '%s' (ascii code %d, hex 0x%X) found at file offset %d",
+                      fileName, unicode ? "invalid Unicode" : "not text",
+                      ShownCharacter(unicode ? firstBad : Cp1252ToUnicode(firstBad)).c_str(), firstBad, firstBad,
+                      firstBadOffset);
     }
     return true;
 }
@@ -193,10 +181,47 @@ bool FormatExaminer::CheckHighByte(int low)
     }
     if (message) {
         FormatBounded(message, messageSize,
-                      "*** File \"%s\" is non-Latin Unicode. Character '%c' (hex 0x%X) found at file offset %d (%s can only handle Latin characters)",
-                      fileName, ch == 0 ? '0' : CodePageByte(ch), ch, offset, "Sifton");
+                      "*** File \"%s\" is non-Latin Unicode. Character '%s' (hex 0x%X) found at file offset %d (%s can only handle Latin characters)",
+                      fileName, ShownCharacter(WholeCharacter(ch, offset)).c_str(), ch, offset, "Sifton");
     }
     return true;
+}
+
+// The character that the 16-bit unit `unit` at `offset` begins: a high surrogate and the low
+// one after it make one character beyond U+FFFF; a surrogate alone stands for U+FFFD.
+char32_t FormatExaminer::WholeCharacter(unsigned unit, int offset) const
+{
+    if (unit < 0xD800 || unit > 0xDFFF)
+        return unit;
+    if (unit < 0xDC00 && offset + 3 < length) {
+        const unsigned char* next = data + offset + 2;
+        unsigned low = (word & tf::BigEndian) ? (unsigned(next[0]) << 8 | next[1]) : (next[0] | unsigned(next[1]) << 8);
+        if (low >= 0xDC00 && low <= 0xDFFF)
+            return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    return 0xFFFD;
+}
+
+// The length of the UTF-8 character at `offset`, or 0 when none is there. A character cut
+// short by the end of data that is only the file's start counts with the bytes there are.
+int FormatExaminer::CharacterLength(int offset) const
+{
+    auto rest = static_cast<std::size_t>(length - offset);
+    int n = Utf8SequenceLength(data + offset, rest);
+    if (n == 0 && partial && rest < 4 && CheckUtf8(data + offset, rest, true).wellFormed)
+        n = static_cast<int>(rest);
+    return n;
+}
+
+// 8-bit text whose bytes are all UTF-8, some beyond ASCII, is UTF-8 text; the whole of the data
+// read decides, not only the part examined for unprintable characters.
+void FormatExaminer::ClassifyEightBit()
+{
+    const int from = (word & tf::Bom) ? 3 : 0;
+    Utf8Check check = CheckUtf8(data + from, static_cast<std::size_t>(length - from), partial);
+    notUtf8 = !check.wellFormed;
+    if ((word & ~tf::Unix) == 0)
+        word |= check.wellFormed && check.multibyte ? tf::Utf8 : tf::Ascii;
 }
 
 TextFormat FormatExaminer::Examine()
@@ -210,6 +235,11 @@ TextFormat FormatExaminer::Examine()
             NoteLineFeed(i);
             if (i >= 128)
                 break;
+        } else if (c >= 0x80 && !unicode && CharacterLength(i) > 0) {
+            i += CharacterLength(i);  // a UTF-8 character is printable
+            continue;
+        } else if (unicode && c >= 0xA0) {
+            // A Latin-1 letter or sign: printable.
         } else if (!IsPrintable(c)) {
             if (!unicode) {
                 if (c == 0 && i <= 1 && StartsSixteenBitText(data, i, length)) {
@@ -242,8 +272,8 @@ TextFormat FormatExaminer::Examine()
             ++i;
         }
     }
-    if ((word & ~tf::Unix) == 0)
-        word |= tf::Ascii;
+    if (!unicode)
+        ClassifyEightBit();
     return word;
 }
 
@@ -257,6 +287,7 @@ TextFormat AscertainFormat(int fd, const char* fileName, char* message, int mess
     FormatProbe local;
     FormatProbe& block = probe ? *probe : local;
     block.size = -1;
+    block.notUtf8 = false;
     // Reading at an offset leaves the file position as it was. One read: a file that gives
     // fewer bytes than asked for has no more.
     ssize_t got = RetryInterrupted([&] { return pread(fd, block.data, kFormatProbeSize, 0); });
@@ -270,8 +301,11 @@ TextFormat AscertainFormat(int fd, const char* fileName, char* message, int mess
     if (got == 0)
         return tf::ZeroLength;
     block.data[got] = 0;
-    FormatExaminer examiner(block.data, static_cast<int>(got), fileName, message, messageSize, tolerance);
-    return examiner.Examine();
+    FormatExaminer examiner(block.data, static_cast<int>(got), got == kFormatProbeSize, fileName, message, messageSize,
+                            tolerance);
+    TextFormat word = examiner.Examine();
+    block.notUtf8 = examiner.notUtf8;
+    return word;
 }
 
 TextFormat OpenAndAscertainFormat(const char* fileName, char* message, int messageSize, int* fdOut, int tolerance,

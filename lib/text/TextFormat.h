@@ -9,10 +9,10 @@ namespace tf {
 inline constexpr TextFormat Invalid = 0x1;       // could not be examined, or impossible first character
 inline constexpr TextFormat ZeroLength = 0x2;    // empty file
 inline constexpr TextFormat Binary = 0x4;        // not text
-inline constexpr TextFormat Ascii = 0x8;         // 8-bit text without byte order mark
+inline constexpr TextFormat Ascii = 0x8;         // 8-bit text: ASCII, or Windows-1252 where not UTF-8
 inline constexpr TextFormat Unix = 0x10;         // the first line feed has no carriage return before it
 inline constexpr TextFormat Unicode = 0x20;      // 16-bit characters
-inline constexpr TextFormat Utf8 = 0x40;         // UTF-8 with byte order mark
+inline constexpr TextFormat Utf8 = 0x40;         // UTF-8 (with Bom: with byte order mark)
 inline constexpr TextFormat BigEndian = 0x80;    // 16-bit characters, high-order byte first
 inline constexpr TextFormat Bom = 0x100;         // the file begins with a byte order mark
 inline constexpr TextFormat NonLatin = 0x200;    // 16-bit characters above 0x00FF occur
@@ -30,6 +30,8 @@ inline constexpr int kFormatTextSize = 160;
 struct FormatProbe {
     unsigned char data[kFormatProbeSize + 1];
     int size = -1;  // bytes read (fewer than kFormatProbeSize: the whole file), or -1
+    // 8-bit text whose bytes read are not all UTF-8: Windows-1252 (TextEncoding.h).
+    bool notUtf8 = false;
 };
 
 // Ascertains the format of the open file `fd`; the file position is the same afterwards.

@@ -2,7 +2,9 @@
 // a reader block size and the text of a file. Properties:
 //  - passing over lines in bulk reports exactly what reading every line (AllLines) reports;
 //  - for 8-bit text the matching lines and their match counts are those of a plain per-line
-//    reference that knows nothing of the reader's buffers or of the seek's shortcuts.
+//    reference that knows nothing of the reader's buffers or of the seek's shortcuts (where
+//    bytes are matched as bytes: Windows-1252 text, or ASCII text and search string);
+//  - in UTF-8 text no match starts or ends inside a well-formed character.
 
 #include <regex.h>
 #include <sys/mman.h>
@@ -18,6 +20,7 @@
 #include "search/RegexLiterals.h"
 #include "search/RegexPattern.h"
 #include "text/TextFormat.h"
+#include "text/Utf8.h"
 #include "platform/CharTable.h"
 
 namespace {
@@ -41,12 +44,27 @@ struct Report {
     bool operator==(const Report&) const = default;
 };
 
+// Whether offset `at` of `line` lies after the first byte of a well-formed UTF-8 character.
+bool InsideCharacter(std::string_view line, std::size_t at)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+        int length = Utf8SequenceLength(bytes + at - back, line.size() - (at - back));
+        if (length > static_cast<int>(back))
+            return true;
+    }
+    return false;
+}
+
 class RecordingSeek : public TGrepTextSeek {
 public:
     bool ReportLine(const TSeekReport& r) override
     {
         if (r.matchCount > 0)
             matching.push_back({r.lineNo, r.matchCount, ReportText(r)});
+        if (encoding == TextEncoding::Utf8)
+            for (const MatchRange& m : r.matches)
+                FUZZ_CHECK(!InsideCharacter(r.line, m.start) && !InsideCharacter(r.line, m.end), std::string(r.line));
         return true;
     }
     int FormatSummary(char*, int) override { return 0; }
@@ -59,6 +77,7 @@ struct Outcome {
     std::vector<Report> matching;
     int total = 0;
     int result = 0;
+    TextEncoding encoding = TextEncoding::Utf8;
 };
 
 int MemoryFile()
@@ -98,6 +117,7 @@ bool Search(const std::string& search, std::uint32_t options, TextFormat given, 
     seek.fd = fd;
     out.result = seek.Search("input", nullptr, KeepOptions);
     out.total = seek.totalMatches;
+    out.encoding = seek.encoding;
     out.matching = std::move(seek.matching);
     return true;
 }
@@ -196,9 +216,22 @@ int RegexCount(re_pattern_buffer& pattern, std::string line, std::uint32_t optio
     return count;
 }
 
+bool IsAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 void CheckAgainstReference(const std::string& content, const std::string& search, std::uint32_t options,
                            TextFormat format, const Outcome& outcome)
 {
+    // The reference matches bytes: Windows-1252 text searched for bytes (a search string that
+    // is UTF-8 beyond ASCII is converted first), or text and search string in ASCII alone.
+    const bool bytes = outcome.encoding == TextEncoding::CodePage1252
+                           ? IsAscii(search) || !CheckUtf8(reinterpret_cast<const unsigned char*>(search.data()),
+                                                           search.size(), false).wellFormed
+                           : IsAscii(search) && IsAscii(content);
+    if (!bytes)
+        return;
     std::vector<std::string> lines;
     if (!ReferenceLines(content, format, lines))
         return;

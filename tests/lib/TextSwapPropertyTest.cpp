@@ -19,6 +19,8 @@
 #include "replace/SFTextSwap.h"
 #include "TempDir.h"
 #include "platform/CharTable.h"
+#include "text/UnicodeLetters.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -30,7 +32,29 @@ struct Layout {
     bool wide = false;
     bool bigEndian = false;
     std::size_t bomSize = 0;
+    // UTF-8 text: a UTF-8 byte order mark, or 8-bit bytes that are UTF-8 throughout the first
+    // block the format check reads. Its letters beyond ASCII are word characters, and a
+    // replacement that is not UTF-8 is refused there.
+    bool utf8 = false;
 };
+
+// Whether the character before (or at) `at` of an 8-bit line in a file of `layout` is a word
+// character: ASCII letters, digits and '_'; in UTF-8 text the letters and digits of a
+// well-formed character; in 16-bit text the Latin-1 letters too.
+bool WordAt(const std::string& text, std::size_t at, bool before, const Layout& layout)
+{
+    auto c = static_cast<unsigned char>(text[before ? at - 1 : at]);
+    if (c < 0x80)
+        return IsWordByte(c);
+    if (layout.wide)
+        return IsWordCharacter(c);
+    if (!layout.utf8)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    int length = 0;
+    char32_t ch = before ? DecodeUtf8Before(bytes, at, length) : DecodeUtf8At(bytes + at, text.size() - at, length);
+    return length > 0 && IsWordCharacter(ch);
+}
 
 struct Piece {
     std::size_t start;  // unit offsets in the line's content
@@ -91,6 +115,8 @@ public:
     Expectation Substitute(const std::string& search, const std::string& replacement, const Options& options) const
     {
         Expectation result;
+        const bool utf8Replacement =
+            CheckUtf8(reinterpret_cast<const unsigned char*>(replacement.data()), replacement.size(), false).wellFormed;
         std::string out = file.substr(0, layout.bomSize);
         bool changed = false;
         for (const Line& line : lines) {
@@ -102,7 +128,7 @@ public:
                 bool nulOrWide = false;
                 for (std::size_t i = 0; i < line.contentSize; ++i)
                     nulOrWide |= Low(line.contentStart + i) == 0 || High(line.contentStart + i) != 0;
-                if (line.contentSize > kLineLimit || nulOrWide) {
+                if (line.contentSize > kLineLimit || nulOrWide || (layout.utf8 && !utf8Replacement)) {
                     result.kind = Expectation::Kind::Refused;
                     return result;
                 }
@@ -178,8 +204,8 @@ private:
             for (std::size_t k = 0; k < n && hit; ++k)
                 hit = same(static_cast<unsigned char>(text[p + k]), static_cast<unsigned char>(search[k]));
             if (hit && options.wholeWord) {
-                bool before = p > 0 && p != previousEnd && IsWordByte(static_cast<unsigned char>(text[p - 1]));
-                bool after = p + n < text.size() && IsWordByte(static_cast<unsigned char>(text[p + n]));
+                bool before = p > 0 && p != previousEnd && WordAt(text, p, true, layout);
+                bool after = p + n < text.size() && WordAt(text, p + n, false, layout);
                 hit = !before && !after;
             }
             if (!hit) {
@@ -270,6 +296,10 @@ public:
         }
         if (layout.wide && Pick(4) == 0)
             file += '!';  // an odd last byte
+        const std::size_t block = std::min<std::size_t>(file.size(), 8192);
+        layout.utf8 = kind == 2 || (!layout.wide && CheckUtf8(reinterpret_cast<const unsigned char*>(file.data()), block,
+                                                               file.size() > block)
+                                                         .wellFormed);
         return file;
     }
 
@@ -373,7 +403,8 @@ TEST_F(TextSwapPropertyTest, ARewrittenFileDiffersOnlyInItsSubstitutions)
         case Expectation::Kind::Refused: {
             ASSERT_EQ(now, original);
             auto refusal = std::find_if(sink.entries.begin(), sink.entries.end(), [&](const std::string& entry) {
-                return entry.rfind("E:File \"" + path + "\" has not been changed: line ", 0) == 0;
+                return entry.rfind("E:File \"" + path + "\" has not been changed: line ", 0) == 0 ||
+                       entry.rfind("E:File \"" + path + "\" has not been changed: its UTF-8 text", 0) == 0;
             });
             ASSERT_NE(refusal, sink.entries.end());
             ASSERT_EQ(swap.totalSwaps, 0);

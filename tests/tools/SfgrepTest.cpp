@@ -35,6 +35,26 @@ TEST(Sfgrep, WritesTheOutputListAndTheSummaryToStandardOutput)
                            "----1 match(es) found in 1 file(s). 1 file(s) searched----\n");
 }
 
+// A search text beyond ASCII finds its characters in each file's own encoding, and every line
+// is shown in UTF-8 whatever its file holds.
+TEST(Sfgrep, TextBeyondAsciiIsFoundInEveryEncodingAndShownInUtf8)
+{
+    TempDir dir;
+    dir.Write("latin.txt", std::string(130, '-') + "\ncaf\xE9 noir\n");
+    dir.Write("utf8.txt", "Caf\xC3\xA9 au lait\n");
+    std::string wide = "\xFF\xFE";
+    for (char c : std::string("caf\xE9 cr\xE8me\n"))
+        wide += std::string(1, c) + '\0';
+    dir.Write("wide.txt", wide);
+    ProgramRun run = Sfgrep(dir, {"-S", "caf\xC3\xA9", "-O", "I"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, dir / "latin.txt (ascii, Unix)\n2\tcaf\xC3\xA9 noir\n" + dir / "utf8.txt (Unix, UTF-8)\n"
+                           "1\tCaf\xC3\xA9 au lait\n" + dir / "wide.txt (Unix, Unicode, little-endian, with Byte Order Mark)\n"
+                           "1\tcaf\xC3\xA9 cr\xC3\xA8me\n\n"
+                           "----3 match(es) found in 3 file(s). 3 file(s) searched----\n");
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(Sfgrep, ExitStatusTellsFoundNothingFoundAndBadInput)
 {
     TempDir dir;

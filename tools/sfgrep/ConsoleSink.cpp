@@ -1,9 +1,11 @@
 #include "ConsoleSink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "output/MarkedText.h"
+#include "text/TextEncoding.h"
 
 namespace {
 
@@ -31,6 +33,13 @@ void ConsoleSink::AddEntry(std::string_view text, const TSFListData* data)
     ++entries;
     if (writeError)
         return;
+    // A line of an 8-bit file is shown in UTF-8, as the window shows it.
+    if (!text.empty() && IsLineEntry(text[0]) &&
+        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        shownText.clear();
+        AppendShownLine(text, shownText);
+        text = shownText;
+    }
     if (colour) {
         WriteColoured(text, data);
         return;

@@ -33,6 +33,7 @@ private:
     bool showLineNos;
     long entries = 0;
     std::string line;
+    std::string shownText;  // a line entry converted for the terminal
     TSearchRun* run = nullptr;
     int writeError = 0;  // errno of the first failed write
 };

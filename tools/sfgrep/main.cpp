@@ -19,6 +19,7 @@
 
 #include "run/CommandLine.h"
 #include "ConsoleSink.h"
+#include "LocaleArguments.h"
 #include "common/ErrorReport.h"
 #include "ReplaceSwitches.h"
 #include "replace/SFTextSwap.h"
@@ -181,15 +182,18 @@ int main(int argc, char** argv)
     if (InfoRequest info = FindInfoRequest(argc, argv); info != InfoRequest::None)
         return ShowInfo(info);
 
-    std::vector<const char*> rest(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = ArgumentsAsUtf8(argc, argv);
+    std::vector<const char*> rest;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        rest.push_back(arguments[i].c_str());
     ReplaceSwitches replace;
     if (!TakeReplaceSwitches(rest, replace))
         return 2;
-    Arguments arguments;
-    if (!ParseCommandLine(static_cast<int>(rest.size()), rest.data(), arguments, "sfgrep", "SPFO"))
+    Arguments parsed;
+    if (!ParseCommandLine(static_cast<int>(rest.size()), rest.data(), parsed, "sfgrep", "SPFO"))
         return 2;
-    TSearchRequest& request = arguments.request;
-    if (!arguments.fileSpecsGiven)
+    TSearchRequest& request = parsed.request;
+    if (!parsed.fileSpecsGiven)
         request.fileSpecs = "*";
 
     static char outputBuffer[1 << 16];

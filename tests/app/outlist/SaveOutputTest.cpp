@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "text/TextEncoding.h"
 #include "MainFormFixture.h"
 #include "ModalAnswer.h"
 #include "outlist/SaveFileFormat.h"
@@ -151,8 +152,14 @@ TEST_F(SaveOutput, SaveActionWritesTheListOfASearch)
     std::vector<std::string> lines = Lines(ReadFileBytes(dir / "list.txt"));
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0].rfind("Sifton - search for \"needle\" (", 0), 0u) << lines[0];
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), Entries());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "3\tneedle two \xE9 needle"), lines.end());
+    // The entries as the list shows them: an 8-bit line in UTF-8.
+    std::vector<std::string> shown;
+    for (const std::string& entry : Entries()) {
+        shown.emplace_back();
+        AppendShownLine(entry, shown.back());
+    }
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), shown);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "3\tneedle two \xC3\xA9 needle"), lines.end());
     EXPECT_EQ(Status(), "");
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
 }

@@ -452,4 +452,26 @@ TEST_F(TextSwapFormTest, GroupsInTheReplacementAreAnOptionKeptWithTheOthers)
     EXPECT_TRUE(form.chkGroups->isChecked());
 }
 
+// The confirmation lines show the characters the list shows, whatever the file's encoding, and
+// the selection covers the match's characters.
+TEST_F(TextSwapFormTest, ConfirmationLinesShowTheCharactersOfEveryEncoding)
+{
+    dir.Write("u/a.txt", "x caf\xC3\xA9 \xCE\xB1\n");
+    dir.Write("u/b.txt", std::string(130, '-') + "\nx caf\xE9 y\n");
+    TfrmTextSwap& form = OpenSwapWindow("caf\xC3\xA9", dir / "u");
+    Prepare(form, "th\xC3\xA9", true, false);
+    using F = TfrmTextSwap;
+    std::vector<Question> asked = RunAnswering(form, {{Click(&F::btnReplace)}, {Click(&F::btnReplace)}});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].source, "x caf\xE9 ?");  // as Latin-1: the alpha has no place there
+    EXPECT_EQ(asked[1].source, "x caf\xE9 y");
+    for (const Question& question : asked) {
+        EXPECT_EQ(question.sourceStart, 2);
+        EXPECT_EQ(question.sourceLength, 4);
+        EXPECT_EQ(question.swapLength, 3);
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "u/a.txt"), "x th\xC3\xA9 \xCE\xB1\n");
+    EXPECT_EQ(ReadFileBytes(dir / "u/b.txt"), std::string(130, '-') + "\nx th\xE9 y\n");
+}
+
 }  // namespace

@@ -92,7 +92,7 @@ TEST(OutputSaveTest, TextIsWrittenByteForByteWithLineFeedLineEnds)
         {true, "/src/notes.txt (ascii, Unix)\n"
                "17\tint a;\tint b;\n"
                "17\tlong a;\tint b;\n"
-               "120\tgr\xFC\xDF  int\n"
+               "120\tgr\xC3\xBC\xC3\x9F  int\n"  // an 8-bit line is saved in UTF-8, as the list shows it
                "int without data\n"
                "/src/only.txt\n"
                "*** Could not open input file \"/src/x\" ***\n"
@@ -101,7 +101,7 @@ TEST(OutputSaveTest, TextIsWrittenByteForByteWithLineFeedLineEnds)
         {false, "/src/notes.txt (ascii, Unix)\n"
                 "int a;\tint b;\n"
                 "long a;\tint b;\n"
-                "gr\xFC\xDF  int\n"
+                "gr\xC3\xBC\xC3\x9F  int\n"
                 "int without data\n"
                 "/src/only.txt\n"
                 "*** Could not open input file \"/src/x\" ***\n"

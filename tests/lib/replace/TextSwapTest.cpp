@@ -17,6 +17,7 @@
 #include "replace/SettleBackups.h"
 #include "TempDir.h"
 #include "TempStateHome.h"
+#include "platform/CharTable.h"
 #include "platform/FileRewrite.h"
 
 namespace {
@@ -366,6 +367,82 @@ TEST_F(TextSwapTest, LinesThatCannotBeWrittenBackLeaveTheFileAsItIs)
                             "E:File \"" + path + "\" has not been changed: " + c.why +
                                 " and could not be written back unchanged" +
                                 (c.why.find("longer") != std::string::npos ? kCutNote : "")),
+                  sink.entries.end())
+            << c.name;
+        EXPECT_EQ(swap.totalSwaps, 0) << c.name;
+        fs::remove(path);
+    }
+    EXPECT_EQ(Names(), Entries{});
+}
+
+// The search and replacement texts are UTF-8; each file gets them in its own encoding, and
+// only the matched characters change.
+TEST_F(TextSwapTest, ReplacementsAreWrittenInEachFilesOwnEncoding)
+{
+    struct Case {
+        const char* name;
+        const char* search;
+        const char* replacement;
+        std::uint32_t options;
+        std::string before;
+        std::string after;
+    };
+    const std::string wideE = "\xE9\0"s;  // é in 16-bit little-endian text
+    std::string filler;
+    for (int i = 0; i < 100; ++i)
+        filler += std::string(99, 'y') + "\n";
+    SetCharLocale(".ACP");  // as the program has it: 16-bit text folds Latin-1 letters
+    const Case cases[] = {
+        {"utf-8 without bom stays without", "\xC3\xA9", "\xC3\xBC", 0, kPlain + "caf\xC3\xA9 \xCE\xB1\n",
+         kPlain + "caf\xC3\xBC \xCE\xB1\n"},
+        {"utf-8 with bom keeps it", "\xCE\xB1", "\xE4\xB8\xAD", 0, "\xEF\xBB\xBF" "\xCE\xB1\xCE\xB2\r\n",
+         "\xEF\xBB\xBF" "\xE4\xB8\xAD\xCE\xB2\r\n"},
+        {"utf-8 ignore case folds characters, not bytes", "\xC3\xBA", "u", IgnoreCase,
+         kPlain + "\xC3\x9A \xC3\x8A \xC3\xBA\n", kPlain + "u \xC3\x8A u\n"},
+        {"utf-8 greek ignoring case", "\xCF\x83", "s", IgnoreCase, kPlain + "\xCE\xA3\xCF\x83\xCF\x82\n",
+         kPlain + "sss\n"},
+        {"utf-8 beyond U+FFFF", "\xF0\x9F\x98\x80", ":)", 0, kPlain + "a\xF0\x9F\x98\x80z\n", kPlain + "a:)z\n"},
+        // UTF-8 through the bytes examined; a byte that is not UTF-8 further on stays as it is.
+        {"utf-8 invalid byte later stays", "x", "\xC3\xA9", 0, kPlain + "\xC3\xA9\n" + filler + "x \xFF\n",
+         kPlain + "\xC3\xA9\n" + filler + "\xC3\xA9 \xFF\n"},
+        {"windows-1252", "\xC3\xA9", "\xE2\x82\xAC", 0, kPlain + "caf\xE9 \xFC\n", kPlain + "caf\x80 \xFC\n"},
+        {"windows-1252 regular expression", "caf\xC3\xA9\\|d\xC3\xBC", "X", RegExpr, kPlain + "caf\xE9 d\xFC\n",
+         kPlain + "X X\n"},
+        {"utf-16 latin-1", "\xC3\xA9", "\xC3\xBC", 0, "\xFF\xFE" + Wide("caf") + wideE + Wide("\n"),
+         "\xFF\xFE" + Wide("caf\xFC\n")},
+        {"utf-16 big-endian ignoring case", "\xC3\x89", "e", IgnoreCase, "\xFE\xFF\0\xE9\0x\0\xC9"s,
+         "\xFE\xFF\0e\0x\0e"s},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.Write(std::string(c.name) + ".txt", c.before);
+        Replace(c.search, c.replacement, path, 0, c.options);
+        EXPECT_EQ(ReadFileBytes(path), c.after) << c.name;
+        fs::remove(path);
+    }
+    SetCharLocale("C");
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(TextSwapTest, AReplacementTheFilesEncodingCannotHoldLeavesItUnchanged)
+{
+    struct Case {
+        const char* name;
+        const char* replacement;
+        std::string content;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {"windows-1252", "\xCE\xB1", kPlain + "cat \xE9\n", "8-bit (Windows-1252)"},
+        {"utf-16", "\xE2\x82\xAC", "\xFF\xFE" + Wide("cat\n"), "16-bit (Latin characters only)"},
+        {"utf-8 given bytes", "\xE9", kPlain + "cat \xC3\xA9\n", "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.Write(std::string(c.name) + ".txt", c.content);
+        Replace("cat", c.replacement, path);
+        EXPECT_EQ(ReadFileBytes(path), c.content) << c.name;
+        EXPECT_NE(std::find(sink.entries.begin(), sink.entries.end(),
+                            "E:File \"" + path + "\" has not been changed: its " + c.encoding +
+                                " text cannot hold every character of the replacement text"),
                   sink.entries.end())
             << c.name;
         EXPECT_EQ(swap.totalSwaps, 0) << c.name;

@@ -29,6 +29,9 @@ TEST(TextFormat, AscertainsEveryFormatFromTheFirstBytes)
 {
     std::string text100(100, 'x');
     std::string late = std::string(200, 'a') + "\n" + std::string(4799, 'b') + "\xE9" + "tail";
+    std::string lateUtf8 = std::string(200, 'a') + "\n" + std::string(4799, 'b') + "\xC3\xA9" + "tail";
+    // A three-byte character whose last byte lies just beyond the 8192 bytes examined.
+    std::string cutAtProbeEnd = "a\n" + std::string(8188, 'b') + "\xE2\x82\xAC" + "tail";
     const FormatCase cases[] = {
         {"dos", "abc\r\ndef", tf::Ascii, ""},
         {"unix", "abc\n", tf::Ascii | tf::Unix, ""},
@@ -46,20 +49,20 @@ TEST(TextFormat, AscertainsEveryFormatFromTheFirstBytes)
         {"utf16be bom impossible first", "\xFE\xFF\x04\x10\0"s, tf::Unicode | tf::BigEndian | tf::Bom | tf::Invalid,
          ""},
         {"non-latin", "\xFF\xFE" "A\x04" "b\0"s, tf::Unicode | tf::Bom | tf::NonLatin,
-         "*** File \"F\" is non-Latin Unicode. Character '?' (hex 0x441) found at file offset 2 (Sifton can only handle Latin characters)"},
+         "*** File \"F\" is non-Latin Unicode. Character '\xD1\x81' (hex 0x441) found at file offset 2 (Sifton can only handle Latin characters)"},
         {"non-latin OE ligature shown in code page", "\xFF\xFE" "a\0\x52\x01"s, tf::Unicode | tf::Bom | tf::NonLatin,
-         "*** File \"F\" is non-Latin Unicode. Character '\x8C' (hex 0x152) found at file offset 4 (Sifton can only handle Latin characters)"},
+         "*** File \"F\" is non-Latin Unicode. Character '\xC5\x92' (hex 0x152) found at file offset 4 (Sifton can only handle Latin characters)"},
         {"bad utf8 bom", "\xEF\xBB" "xabc", tf::Binary, ""},
         {"bad utf16be bom", "\xFE" "abcd", tf::Binary, ""},
         {"bad utf16le bom", "\xFF" "abcd", tf::Binary, ""},
         {"bom in short file", "\xFF\xFE" "a\0"s, tf::Binary,
-         "*** File \"F\" is not text. Unprintable character '\xFF' (ascii code 255, hex 0xFF) found at file offset 0"},
+         "*** File \"F\" is not text. Unprintable character '\xC3\xBF' (ascii code 255, hex 0xFF) found at file offset 0"},
         {"accent at 50", text100.substr(0, 50) + "\xE9" + text100.substr(51), tf::Binary,
-         "*** File \"F\" is not text. Unprintable character '\xE9' (ascii code 233, hex 0xE9) found at file offset 50"},
+         "*** File \"F\" is not text. Unprintable character '\xC3\xA9' (ascii code 233, hex 0xE9) found at file offset 50"},
         {"accent after the examined part", late, tf::Ascii | tf::Unix, ""},
         {"lone EF then text", "\xEF" "ABCDEF", tf::Ascii, ""},
         {"lone EF then another", "\xEF" "ABC\x01" "DEF", tf::Binary,
-         "*** File \"F\" is not text. Unprintable character '\xEF' (ascii code 239, hex 0xEF) found at file offset 0"},
+         "*** File \"F\" is not text. Unprintable character '\xC3\xAF' (ascii code 239, hex 0xEF) found at file offset 0"},
         {"nul at 10", "0123456789\0abc"s, tf::Binary,
          "*** File \"F\" is not text. Unprintable character '0' (ascii code 0, hex 0x0) found at file offset 10"},
         {"lone nul", "\0"s, tf::Binary,
@@ -68,9 +71,31 @@ TEST(TextFormat, AscertainsEveryFormatFromTheFirstBytes)
          "*** File \"F\" is invalid Unicode. Unprintable character '\x01' (ascii code 1, hex 0x1) found at file offset 2"},
         {"escape is text", "a\x1b[1mb\n", tf::Ascii | tf::Unix, ""},
         {"one byte", "a", tf::Ascii, ""},
-        {"byte order mark alone", "\xEF\xBB\xBF", tf::Binary,
-         "*** File \"F\" is not text. Unprintable character '\xEF' (ascii code 239, hex 0xEF) found at file offset 0"},
+        // Too short for a byte order mark: the one character U+FEFF.
+        {"byte order mark alone", "\xEF\xBB\xBF", tf::Utf8, ""},
         {"carriage return alone", "\r", tf::Ascii, ""},
+        {"utf8 without bom", "Caf\xC3\xA9\n", tf::Utf8 | tf::Unix, ""},
+        {"utf8 with bom and accents", "\xEF\xBB\xBF" "\xCE\xB1\xCE\xB2\r\n", tf::Utf8 | tf::Bom, ""},
+        {"utf8 after the examined part", lateUtf8, tf::Utf8 | tf::Unix, ""},
+        {"utf8 then cp1252 after the examined part", "\xC3\xA9\n" + late, tf::Ascii | tf::Unix, ""},
+        {"utf8 cut by the end of the probe", cutAtProbeEnd, tf::Utf8 | tf::Unix, ""},
+        {"utf8 cut by the end of the file", "abc\n" + std::string(300, 'x') + "\ntail\xE2\x82", tf::Ascii | tf::Unix, ""},
+        {"utf16 latin-1 letter", "\xFF\xFE" "c\0\xE9\0\n\0"s, tf::Unicode | tf::Bom | tf::Unix, ""},
+        {"utf16 C1 control", "\xFF\xFE" "c\0\x85\0\n\0"s, tf::Binary,
+         "*** File \"F\" is invalid Unicode. Unprintable character '\xC2\x85' (ascii code 133, hex 0x85) found at file offset 4"},
+        {"non-Latin beyond U+FFFF shown whole", "\xFF\xFE" "a\0\x3D\xD8\x00\xDE"s, tf::Unicode | tf::Bom | tf::NonLatin,
+         "*** File \"F\" is non-Latin Unicode. Character '\xF0\x9F\x98\x80' (hex 0xD83D) found at file offset 4 (Sifton can only handle Latin characters)"},
+        {"stray continuation byte after the examined part", std::string(200, 'a') + "\n\x80 tail", tf::Ascii | tf::Unix, ""},
+        {"fullwidth character first", "\xEF\xBC\x81" "abc", tf::Utf8, ""},
+        {"cjk and beyond the BMP", "\xE4\xB8\xAD\xF0\x9F\x98\x80\n", tf::Utf8 | tf::Unix, ""},
+        {"lead byte without continuation", "caf\xC3(", tf::Binary,
+         "*** File \"F\" is not text. Unprintable character '\xC3\x83' (ascii code 195, hex 0xC3) found at file offset 3"},
+        {"overlong slash", "a\xC0\xAF", tf::Binary,
+         "*** File \"F\" is not text. Unprintable character '\xC3\x80' (ascii code 192, hex 0xC0) found at file offset 1"},
+        {"surrogate", "a\xED\xA0\x80", tf::Binary,
+         "*** File \"F\" is not text. Unprintable character '\xC3\xAD' (ascii code 237, hex 0xED) found at file offset 1"},
+        {"beyond U+10FFFF", "a\xF4\x90\x80\x80", tf::Binary,
+         "*** File \"F\" is not text. Unprintable character '\xC3\xB4' (ascii code 244, hex 0xF4) found at file offset 1"},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -84,6 +109,31 @@ TEST(TextFormat, AscertainsEveryFormatFromTheFirstBytes)
         EXPECT_EQ(std::string(message), c.message) << c.name;
         EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 1) << c.name << ": the file position must be kept";
         close(fd);
+    }
+}
+
+// The probe tells the seek whether 8-bit text holds bytes that are not UTF-8 (Windows-1252).
+TEST(TextFormat, ProbeTellsEightBitTextFromUtf8)
+{
+    const std::string examined = std::string(200, 'a') + "\n";
+    const std::pair<std::string, bool> cases[] = {
+        {"plain ascii\n", false},
+        {examined + "caf\xC3\xA9", false},
+        {examined + "caf\xE9", true},
+        {"\xC3\xA9\n" + examined + "caf\xE9", true},
+        {"\xEF\xBB\xBF" "abc\n" + examined + "caf\xE9", true},
+    };
+    TempDir dir;
+    for (const auto& [bytes, notUtf8] : cases) {
+        std::string path = dir.Write("f", bytes);
+        FormatProbe probe;
+        probe.notUtf8 = !notUtf8;
+        int fd = -1;
+        TextFormat word = OpenAndAscertainFormat(path.c_str(), nullptr, 0, &fd, 0, &probe);
+        EXPECT_FALSE(word & tf::Unsearchable) << bytes;
+        EXPECT_EQ(probe.notUtf8, notUtf8) << bytes;
+        if (fd >= 0)
+            close(fd);
     }
 }
 

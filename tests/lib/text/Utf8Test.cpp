@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/TextEncoding.h"
+#include "text/UnicodeLetters.h"
+#include "text/Utf8.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const unsigned char* Bytes(const std::string& s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+TEST(Utf8, WellFormedSequencesOnly)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"a", 1},          {"\xC3\xA9", 2},       {"\xE4\xB8\xAD", 3},      {"\xF0\x9F\x98\x80", 4},
+        {"\xC3", 0},       {"\xA9", 0},           {"\xC0\xAF", 0},          {"\xC1\xBF", 0},   // overlong
+        {"\xE0\x9F\xBF", 0},                      {"\xED\xA0\x80", 0},      // overlong, surrogate
+        {"\xF4\x90\x80\x80", 0},                  {"\xF5\x80\x80\x80", 0},  // beyond U+10FFFF
+        {"\xE4\xB8", 0},   {"\xE4\x41\xAD", 0},
+    };
+    for (const auto& [bytes, length] : cases)
+        EXPECT_EQ(Utf8SequenceLength(Bytes(bytes), bytes.size()), length) << bytes;
+}
+
+TEST(Utf8, PlacesInsideACharacter)
+{
+    const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80\xA9z";  // a é 😀, a stray continuation byte, z
+    const bool inside[] = {false, false, true, false, true, true, true, false, false, false};
+    for (std::size_t at = 0; at <= text.size(); ++at)
+        EXPECT_EQ(InsideUtf8Character(Bytes(text), text.size(), at), inside[at]) << at;
+    int length = 0;
+    EXPECT_EQ(DecodeUtf8Before(Bytes(text), 7, length), U'\U0001F600');
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(DecodeUtf8Before(Bytes(text), 8, length), 0xA9u);
+    EXPECT_EQ(length, 0);
+}
+
+TEST(Utf8, CheckingAStretchThatMayGoOn)
+{
+    EXPECT_TRUE(CheckUtf8(Bytes("abc"), 3, false).wellFormed);
+    EXPECT_FALSE(CheckUtf8(Bytes("abc"), 3, false).multibyte);
+    EXPECT_TRUE(CheckUtf8(Bytes("a\xC3\xA9"), 3, false).multibyte);
+    EXPECT_FALSE(CheckUtf8(Bytes("a\xE4\xB8"), 3, false).wellFormed);
+    EXPECT_TRUE(CheckUtf8(Bytes("a\xE4\xB8"), 3, true).wellFormed);
+    EXPECT_FALSE(CheckUtf8(Bytes("a\xE4\x41"), 3, true).wellFormed);
+    EXPECT_FALSE(CheckUtf8(Bytes("a\xE9z"), 3, true).wellFormed);
+    EXPECT_FALSE(CheckUtf8(Bytes("a\xA9z"), 3, false).wellFormed);  // a continuation byte alone
+}
+
+TEST(TextEncoding, SearchTextsInEachEncoding)
+{
+    struct Case {
+        std::string text;
+        TextEncoding encoding;
+        std::string out;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9", TextEncoding::Utf8, "caf\xC3\xA9", true},
+        {"caf\xC3\xA9", TextEncoding::CodePage1252, "caf\xE9", true},
+        {"caf\xC3\xA9", TextEncoding::Latin1, "caf\xE9", true},
+        {"\xE2\x82\xAC\xC5\x92", TextEncoding::CodePage1252, "\x80\x8C", true},
+        {"\xE2\x82\xAC", TextEncoding::Latin1, "\n", false},
+        {"a\xCE\xB1", TextEncoding::CodePage1252, "a\n", false},
+        {"caf\xE9", TextEncoding::CodePage1252, "caf\xE9", true},  // not UTF-8: bytes as they are
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(EncodeText(c.text, c.encoding, out, '\n'), c.complete) << c.text;
+        EXPECT_EQ(out, c.out) << c.text;
+    }
+    std::string shown;
+    AppendShownLine("caf\xE9 \x80", shown);
+    EXPECT_EQ(shown, "caf\xC3\xA9 \xE2\x82\xAC");
+    shown.clear();
+    AppendShownLine("caf\xC3\xA9", shown);
+    EXPECT_EQ(shown, "caf\xC3\xA9");
+}
+
+TEST(UnicodeLetters, SimpleCaseFoldingAndWordCharacters)
+{
+    ASSERT_TRUE(UnicodeLettersAvailable()) << "the C.UTF-8 locale is missing";
+    const std::pair<char32_t, char32_t> folds[] = {
+        {U'A', U'a'},           {U'\u00c9', U'\u00e9'}, {U'\u00e9', U'\u00e9'}, {U'\u03a3', U'\u03c3'},
+        {U'\u03c2', U'\u03c3'}, {U'\u0414', U'\u0434'}, {U'\u0152', U'\u0153'}, {U'\u00df', U'\u00df'},
+        {U'\u1e9e', U'\u00df'}, {U'\u212a', U'k'},      {U'\u4e2d', U'\u4e2d'}, {U'\U00010400', U'\U00010428'},
+    };
+    for (const auto& [c, folded] : folds)
+        EXPECT_EQ(FoldCase(c), folded) << static_cast<unsigned>(c);
+    EXPECT_EQ(CaseForms(U'\u03c3'), U"\u03a3\u03c2\u03c3");
+    EXPECT_EQ(CaseForms(U'\u212a'), U"\u212a");  // the Kelvin sign: ASCII letters stay apart
+    for (char32_t c : {U'a', U'_', U'7', U'\u00e9', U'\u03c3', U'\u0434', U'\u4e2d', U'\u0663'})
+        EXPECT_TRUE(IsWordCharacter(c)) << static_cast<unsigned>(c);
+    for (char32_t c : {U' ', U'-', U'\u00a0', U'\u00ab', U'\u20ac', U'\U0001F600'})
+        EXPECT_FALSE(IsWordCharacter(c)) << static_cast<unsigned>(c);
+}
+
+}  // namespace
