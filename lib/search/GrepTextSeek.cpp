@@ -94,7 +94,7 @@ std::size_t TGrepTextSeek::FindRegexCandidate(void* context, const char* text, s
     // the line that holds it is read on its own.
     if (self->regexMayAnchorAtEnd)
         size = FindReturnOrZero(text, size);
-    regoff_t found = re_search(&self->pattern, text, static_cast<regoff_t>(size), 0, static_cast<regoff_t>(size), nullptr);
+    regoff_t found = self->LibraryCall(text, size, 0, false);
     if (found == -1)
         return size;
     return found < 0 ? 0 : static_cast<std::size_t>(found);
@@ -470,6 +470,8 @@ char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
         // Lines that cannot hold a match are passed over in bulk, up to the next progress point.
         if (!skipFinder || cursor.continuesCutLine)
             break;
+        if (watchLibraryCalls)
+            libraryCallLine.store(cursor.lineNo + 1, std::memory_order_relaxed);
         std::size_t upToProgress = ProgressFollowed() ? 256 - cursor.count % 256 : kLinesPassedWithoutProgress;
         std::size_t skipped = lineReader.SkipLines(kLineBufferSize, upToProgress, skipFinder, this, fd);
         if (skipped == 0)
@@ -517,38 +519,47 @@ bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
 }
 
 // The first match of the pattern in text[start, length) as re_search finds it: its start, -1
-// when there is none, or -2 when the library failed; the match in `registers`.
+// when there is none, or -2 when the library failed; the match in matchStart and matchEnd.
+// The library is never asked for the places of groups, which are not needed: asking for them
+// costs a walk back over the match, and on some patterns that walk does not end. Where the
+// match ends is the length of the longest match at its start.
 regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::size_t start)
 {
     if (!backReferenceFilter.MayMatch(text, length, start))
         return -1;
-    if (!starredLiteral.Active())
-        return re_search(&pattern, text, static_cast<regoff_t>(length), static_cast<regoff_t>(start),
-                         static_cast<regoff_t>(length - start), &registers);
-    std::size_t end = 0;
-    long found = starredLiteral.Search(text, length, start, end);
-    if (found < 0)
-        return -1;
-    if (registers.num_regs < 1) {
-        // The registers as the library would have made them on its first search, so that it can
-        // grow them later.
-        constexpr unsigned kRegisters = 2;
-        auto* starts = static_cast<regoff_t*>(std::malloc(kRegisters * sizeof(regoff_t)));
-        auto* ends = static_cast<regoff_t*>(std::malloc(kRegisters * sizeof(regoff_t)));
-        if (!starts || !ends) {
-            std::free(starts);
-            std::free(ends);
-            return -2;
-        }
-        registers.start = starts;
-        registers.end = ends;
-        registers.num_regs = kRegisters;
-        pattern.regs_allocated = REGS_REALLOCATE;
-        registers.start[1] = registers.end[1] = -1;
+    if (starredLiteral.Active()) {
+        std::size_t end = 0;
+        long found = starredLiteral.Search(text, length, start, end);
+        if (found < 0)
+            return -1;
+        matchStart = static_cast<std::size_t>(found);
+        matchEnd = end;
+        return static_cast<regoff_t>(found);
     }
-    registers.start[0] = static_cast<regoff_t>(found);
-    registers.end[0] = static_cast<regoff_t>(end);
-    return static_cast<regoff_t>(found);
+    regoff_t found = LibraryCall(text, length, start, false);
+    if (found < 0)
+        return found;
+    regoff_t matched = LibraryCall(text, length, static_cast<std::size_t>(found), true);
+    if (matched < 0)
+        return -2;  // a match found at a place must match there
+    matchStart = static_cast<std::size_t>(found);
+    matchEnd = matchStart + static_cast<std::size_t>(matched);
+    return found;
+}
+
+// re_search over text[start, length), or with `anchored` re_match at `start` (the length of the
+// longest match there), watched when asked.
+regoff_t TGrepTextSeek::LibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored)
+{
+    const auto size = static_cast<regoff_t>(length);
+    const auto from = static_cast<regoff_t>(start);
+    if (watchLibraryCalls)
+        libraryCallStart.store(std::max<std::int64_t>(MonotonicMilliseconds(), 1), std::memory_order_relaxed);
+    regoff_t result = anchored ? re_match(&pattern, text, size, from, nullptr)
+                               : re_search(&pattern, text, size, from, size - from, nullptr);
+    if (watchLibraryCalls)
+        libraryCallStart.store(0, std::memory_order_relaxed);
+    return result;
 }
 
 // Finds the regular-expression matches of a line (`length` bytes) into matchRanges. Each next
@@ -565,7 +576,7 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
         if (!firstFound && !LiteralsRemain(text + start, length - start))
             break;  // every match holds one of them: no further match
         // The first search of the line may have been made already, on the same bytes.
-        regoff_t found = firstFound ? registers.start[0] : SearchLine(text, length, start);
+        regoff_t found = firstFound ? static_cast<regoff_t>(matchStart) : SearchLine(text, length, start);
         firstFound = false;
         if (found == -1)
             break;
@@ -573,8 +584,8 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
             ReportError("Failed RegEx function re_search():\n%s", "Internal error");
             return false;
         }
-        auto s = static_cast<std::size_t>(registers.start[0]);
-        auto e = static_cast<std::size_t>(registers.end[0]);
+        std::size_t s = matchStart;
+        std::size_t e = matchEnd;
         bool accepted = true;
         if (wholeWord && ((s > 0 && IsWordByte(u[s - 1])) || (e < length && IsWordByte(u[e]))))
             accepted = false;
@@ -605,6 +616,8 @@ int TGrepTextSeek::RegexLoop()
     LineCursor cursor;
     while (char* line = NextLine(cursor, false)) {
         std::size_t length = strnlen(line, lineReader.LastLength());
+        if (watchLibraryCalls)
+            libraryCallLine.store(cursor.lineNo, std::memory_order_relaxed);
         bool firstFound = false;
         if (!(options & AllLines)) {
             // Most lines hold no match: one search tells. A line without any string that every
