@@ -3,7 +3,7 @@
 #include "common/VersionString.h"
 
 const char kSfgrepUsage[] =
-    "usage: sfgrep -S TEXT [-P PATHS] [-F SPECS] [-O LETTERS]\n"
+    "usage: sfgrep -S TEXT [-P PATHS] [-F SPECS] [-O LETTERS] [-j N] [-T SECONDS]\n"
     "       sfgrep -S TEXT -R NEW [-N] [-B] [-P PATHS] [-F SPECS] [-O LETTERS]\n"
     "       sfgrep -K | -U [-P PATHS] [-O C]\n"
     "       sfgrep --help | -? | --version\n"
@@ -21,6 +21,10 @@ const char kSfgrepUsage[] =
     "              current folder)\n"
     "  -F SPECS    file specs such as \"*.txt;*.log\", separated by ';' (default: *)\n"
     "  -O LETTERS  option letters: a capital letter sets the option, a small one clears it\n"
+    "  -j N        search N files at once (default: one per processor); the list is the\n"
+    "              same as with -j 1, file by file in the order they are found\n"
+    "  -T SECONDS  give up a line on which the regular expression has not been decided after\n"
+    "              SECONDS (default 10): the list says so and the exit status is 2\n"
     "  -R NEW      replace every match by NEW and rewrite the files (see Replacing)\n"
     "  -N          with -R: the two characters \\n in NEW stand for a line break (\\\\n for \\n)\n"
     "  -B          with -R: keep a backup of each rewritten file (NAME.SiftonBak)\n"
@@ -48,7 +52,7 @@ const char kSfgrepUsage[] =
     "  above 0xFF, a line longer than 8191 characters) is left alone with a message. Before\n"
     "  a run, backups left under the start paths by an earlier run are deleted; -K and -U\n"
     "  look in sub-directories with -O C. With -R the exit status is 0 when something was\n"
-    "  replaced.\n"
+    "  replaced. A replacement run searches one file at a time (-j does not apply).\n"
     "\n"
     "Exit status:\n"
     "  0  something was found\n"
