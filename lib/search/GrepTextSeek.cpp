@@ -525,7 +525,10 @@ bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
 // match ends is the length of the longest match at its start.
 regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::size_t start)
 {
-    if (!backReferenceFilter.MayMatch(text, length, start))
+    MarkLibraryCall(true);
+    const bool mayMatch = backReferenceFilter.MayMatch(text, length, start);
+    MarkLibraryCall(false);
+    if (!mayMatch)
         return -1;
     if (starredLiteral.Active()) {
         std::size_t end = 0;
@@ -553,13 +556,19 @@ regoff_t TGrepTextSeek::LibraryCall(const char* text, std::size_t length, std::s
 {
     const auto size = static_cast<regoff_t>(length);
     const auto from = static_cast<regoff_t>(start);
-    if (watchLibraryCalls)
-        libraryCallStart.store(std::max<std::int64_t>(MonotonicMilliseconds(), 1), std::memory_order_relaxed);
+    MarkLibraryCall(true);
     regoff_t result = anchored ? re_match(&pattern, text, size, from, nullptr)
                                : re_search(&pattern, text, size, from, size - from, nullptr);
-    if (watchLibraryCalls)
-        libraryCallStart.store(0, std::memory_order_relaxed);
+    MarkLibraryCall(false);
     return result;
+}
+
+// Records that a call into the library begins or has returned, when the calls are watched.
+void TGrepTextSeek::MarkLibraryCall(bool entering)
+{
+    if (watchLibraryCalls)
+        libraryCallStart.store(entering ? std::max<std::int64_t>(MonotonicMilliseconds(), 1) : 0,
+                               std::memory_order_relaxed);
 }
 
 // Finds the regular-expression matches of a line (`length` bytes) into matchRanges. Each next

@@ -168,6 +168,7 @@ private:
     int FindPlainMatches(const char* line, std::size_t length);
     regoff_t SearchLine(const char* text, std::size_t length, std::size_t start);
     regoff_t LibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored);
+    void MarkLibraryCall(bool entering);
     bool FindRegexMatches(const char* line, std::size_t length, int& matches, bool firstFound);
     bool ReportReadFailure();
     bool LiteralsRemain(const char* text, std::size_t size) const;
