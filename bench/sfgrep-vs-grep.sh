@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# sfgrep-vs-grep.sh: whole-process timing of sfgrep against GNU grep and single-threaded ripgrep.
+# sfgrep-vs-grep.sh: whole-process timing of sfgrep against GNU grep and single-threaded ripgrep;
+# on the tree corpora also of sfgrep and ripgrep each with its default threads (one per core).
 #
 # Builds (or reuses) a Release sfgrep and up to four corpora (two of real source text, two of
 # copied and generated text), checks that the three tools find the same lines, then times each case with hyperfine (warm cache, every tool writing into a pipe) and
 # measures each tool's peak memory with /usr/bin/time -v. Prints a table of medians, the ratios
-# sfgrep/grep and sfgrep/rg, and the peak memory.
+# sfgrep/grep and sfgrep/rg, and the peak memory; for the trees also the times of "rg" and
+# "sfgrep -j" with their default threads, the ratios of sfgrep -j to rg and to its own -j 1, and
+# the peak memory of sfgrep -j. On the trees sfgrep -j must list the very bytes of sfgrep -j 1.
 #
 # Not a test: nothing in the test run calls it. Environment:
 #   SIFTON_CORPUS     cache folder of the corpora (default bench/corpus, git-ignored)
@@ -380,18 +383,21 @@ command_of() {
       if is_tree "${c_corpus[$i]}"; then cmd=(grep -rn); fi
       if [ -n "${c_gflags[$i]}" ]; then cmd+=("${c_gflags[$i]}"); fi
       cmd+=(-e "${c_gpat[$i]}" "$target") ;;
-    rg)
-      cmd=(rg -j1 -n --no-ignore --hidden)
+    rg|rgj)
+      cmd=(rg -n --no-ignore --hidden)
+      if [ "$tool" = rg ]; then cmd=(rg -j1 -n --no-ignore --hidden); fi
       # Mapping a big file is very slow on these virtual machines; read it into a buffer.
       if ! is_tree "${c_corpus[$i]}"; then cmd+=(--no-mmap); fi
       if [ -n "${c_rflags[$i]}" ]; then cmd+=("${c_rflags[$i]}"); fi
       cmd+=(-e "${c_rpat[$i]}" "$target") ;;
-    sfgrep|before)
+    sfgrep|sfgrepj|before)
       letters="${c_sfopts[$i]}"
       if is_tree "${c_corpus[$i]}"; then letters="C$letters"; fi
       local binary="$sfgrep"
       if [ "$tool" = before ]; then binary="$work/sfgrep-before"; fi
       cmd=("$binary" -S "${c_sftext[$i]}" -P "$target" -F '*')
+      # The sfgrep column is the one-thread run; an earlier sfgrep has no -j.
+      if [ "$tool" = sfgrep ]; then cmd+=(-j 1); fi
       if [ -n "$letters" ]; then cmd+=(-O "$letters"); fi ;;
   esac
 }
@@ -485,6 +491,18 @@ for i in "${!c_name[@]}"; do
     fi
   fi
 done
+# On the trees sfgrep on every core lists the very bytes that it lists on one thread.
+for i in "${!c_name[@]}"; do
+  is_tree "${c_corpus[$i]}" || continue
+  command_of sfgrep "$i"; one="$({ run_cmd || true; } | md5sum)"
+  command_of sfgrepj "$i"; many="$({ run_cmd || true; } | md5sum)"
+  if [ "$one" = "$many" ]; then
+    printf '  %-7s %-20s sfgrep -j lists the bytes of sfgrep -j 1\n' "${c_corpus[$i]}" "${c_name[$i]}"
+  else
+    disagreements=$((disagreements + 1))
+    loud "${c_corpus[$i]}, ${c_name[$i]}: sfgrep -j lists other bytes than sfgrep -j 1"
+  fi
+done
 # Every file of a tree is text that the format check accepts: none may be left out.
 for corp in tree src utf8; do
   wants "$corp" || continue
@@ -509,8 +527,10 @@ echo "  $(nproc) cores; load average before: $load_before"
 declare -A median=() cpu=() peak=()
 for i in "${!c_name[@]}"; do
   printf '\n-- %s: %s\n' "${c_corpus[$i]}" "${c_name[$i]}"
+  case_tools=("${tools[@]}")
+  if is_tree "${c_corpus[$i]}"; then case_tools+=(rgj sfgrepj); fi
   args=()
-  for tool in "${tools[@]}"; do
+  for tool in "${case_tools[@]}"; do
     command_of "$tool" "$i"
     args+=(-n "$tool" "$(command_text)")
   done
@@ -522,7 +542,7 @@ for i in "${!c_name[@]}"; do
     median["$i,$tool"]="$med"
     cpu["$i,$tool"]="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')"
   done < <(tail -n +2 "$work/times.csv")
-  for tool in "${tools[@]}"; do
+  for tool in "${case_tools[@]}"; do
     command_of "$tool" "$i"
     if [ "$tool" = grep ]; then
       /usr/bin/time -v -o "$work/time.txt" env LC_ALL="$glocale" "${cmd[@]}" | cat > /dev/null || true
@@ -551,8 +571,8 @@ table="$work/table.md"
     extra_head=" before | sfgrep/before | CPU before | CPU sfgrep/before | before MB |"
     extra_rule="--:|--:|--:|--:|--:|"
   fi
-  echo "| corpus | case | grep | rg -j1 | sfgrep | sfgrep/grep | sfgrep/rg | CPU grep | CPU rg | CPU sfgrep | CPU sfgrep/grep | CPU sfgrep/rg | grep MB | rg MB | sfgrep MB |$extra_head"
-  echo "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|$extra_rule"
+  echo "| corpus | case | grep | rg -j1 | sfgrep -j1 | sfgrep/grep | sfgrep/rg | CPU grep | CPU rg | CPU sfgrep | CPU sfgrep/grep | CPU sfgrep/rg | grep MB | rg MB | sfgrep MB | rg | sfgrep -j | sfgrep -j/rg | sfgrep -j/-j1 | CPU rg | CPU sfgrep -j | sfgrep -j MB |$extra_head"
+  echo "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|$extra_rule"
   for i in "${!c_name[@]}"; do
     g="${median[$i,grep]}"; r="${median[$i,rg]}"; s="${median[$i,sfgrep]}"
     cg="${cpu[$i,grep]}"; cr="${cpu[$i,rg]}"; cs="${cpu[$i,sfgrep]}"
@@ -562,6 +582,13 @@ table="$work/table.md"
       "$cg" "$cr" "$cs" "$(div "$cs" "$cg")" "$(div "$cs" "$cr")" \
       "$(div "${peak[$i,grep]}" 1024)" "$(div "${peak[$i,rg]}" 1024)" \
       "$(div "${peak[$i,sfgrep]}" 1024)"
+    if is_tree "${c_corpus[$i]}"; then
+      rj="${median[$i,rgj]}"; sj="${median[$i,sfgrepj]}"
+      printf ' %.3f | %.3f | %.2fx | %.2fx | %.3f | %.3f | %.1f |' "$rj" "$sj" "$(div "$sj" "$rj")" "$(div "$sj" "$s")" \
+        "${cpu[$i,rgj]}" "${cpu[$i,sfgrepj]}" "$(div "${peak[$i,sfgrepj]}" 1024)"
+    else
+      printf ' | | | | | | |'
+    fi
     if [ -n "${SIFTON_SFGREP_BEFORE:-}" ]; then
       b="${median[$i,before]}"; cb="${cpu[$i,before]}"
       printf ' %.3f | %.2fx | %.3f | %.2fx | %.1f |' "$b" "$(div "$s" "$b")" "$cb" "$(div "$cs" "$cb")" \

@@ -26,3 +26,11 @@ SIFTON_TARGETS="${plain_targets[*]} sfgrep sfreg" bash scripts/build.sh build-pl
 # The version-block tests read the blocks of the window programs and libraries, which this
 # build leaves out; they hold no scan.
 (cd build-plain && ctest --output-on-failure --parallel "$(nproc)" -L '^(lib|tools|fuzz)$' -E '^VersionString\.')
+
+# The engine's and the console tools' tests under ThreadSanitizer: the worker threads of a search
+# share nothing unguarded. Only those test programs and the tools they start are built.
+mapfile -t tsan_targets < <(find tests/lib tests/tools -name '*Test.cpp' -printf '%f\n' | sed 's/\.cpp$//')
+SIFTON_TARGETS="${tsan_targets[*]} sfgrep sfreg" bash scripts/build.sh build-tsan -DSIFTON_SANITIZE_THREAD=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --output-on-failure --parallel "$(nproc)" -L '^(lib|tools)$' -E '^VersionString\.')

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QThread>
+
+#include <algorithm>
 
 #include "main/MainForm.h"
 #include "outlist/OutputListView.h"
@@ -68,7 +71,12 @@ void TMainFrm::RunSearch(QObject* control, TGrepTextSeek& seek, std::uint32_t ex
     request.options = CheckedOptions();
     LineList->BeginRun(chSuppressLineNos->isChecked());
     // A replacement run examines every file's format: a rewrite keeps the file's own line ends.
-    request.examineFormats = &seek != textSeek.get();
+    // It searches on this thread, one file after the other: its questions and rewrites come in
+    // the order of the files. A search runs on a worker per processor, off this thread, so that
+    // Stop is taken at once whatever the library is doing.
+    const bool replacing = &seek != textSeek.get();
+    request.examineFormats = replacing;
+    request.workers = replacing ? 0 : std::max(1, QThread::idealThreadCount());
     run->RunSearch(request, seek, extraOptions, uniqueNames);
     ShowPendingStatus();
     if (closeAfterRun)

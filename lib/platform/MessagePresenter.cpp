@@ -18,6 +18,18 @@ MessagePresenter& CurrentPresenter()
     return presenter;
 }
 
+MessagePresenter& ThreadPresenter()
+{
+    thread_local MessagePresenter presenter;
+    return presenter;
+}
+
+int Present(const MessageRequest& request)
+{
+    MessagePresenter& own = ThreadPresenter();
+    return own ? own(request) : CurrentPresenter()(request);
+}
+
 }  // namespace
 
 int DefaultAnswer(unsigned style)
@@ -46,13 +58,20 @@ MessagePresenter SetMessagePresenter(MessagePresenter presenter)
     return previous;
 }
 
+MessagePresenter SetThreadMessagePresenter(MessagePresenter presenter)
+{
+    MessagePresenter previous = std::move(ThreadPresenter());
+    ThreadPresenter() = std::move(presenter);
+    return previous;
+}
+
 int PresentMessage(const char* text, const char* caption, unsigned style, void* owner)
 {
     MessageRequest request{text ? text : "", caption ? caption : "", style, owner, {}};
-    return CurrentPresenter()(request);
+    return Present(request);
 }
 
 int PresentRequest(const MessageRequest& request)
 {
-    return CurrentPresenter()(request);
+    return Present(request);
 }

@@ -46,6 +46,11 @@ using MessagePresenter = std::function<int(const MessageRequest&)>;
 // Installs `presenter` (an empty one restores the default) and returns the previous one.
 MessagePresenter SetMessagePresenter(MessagePresenter presenter);
 
+// Installs a presenter for the calling thread only, which takes precedence over the process's
+// own (an empty one removes it), and returns the previous one. A thread that must not show a box
+// itself hands its messages to the thread that can.
+MessagePresenter SetThreadMessagePresenter(MessagePresenter presenter);
+
 // Shows a message through the installed presenter and returns the answer (IDOK, IDYES, ...).
 int PresentMessage(const char* text, const char* caption, unsigned style, void* owner = nullptr);
 

@@ -9,6 +9,7 @@
 #include "text/TextFormat.h"
 #include "platform/MessagePresenter.h"
 #include "platform/SysIO.h"
+#include "run/SearchPool.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ TSearchRun::TSearchRun(TOutputSink& outputSink, TSearchHost& searchHost)
 {
 }
 
+TSearchRun::~TSearchRun() = default;
+
 void TSearchRun::AddLine(const char* text, EntryKind kind)
 {
     entryText.assign(1, kind);
@@ -66,6 +69,8 @@ void TSearchRun::RequestStop()
     fileFinder.aborted = true;
     if (currentSeek)
         currentSeek->stopRequested = true;
+    if (pool)
+        pool->Stop();
 }
 
 RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, std::uint32_t extraOptions,
@@ -81,8 +86,7 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
     Dispatch(TSearchHost::DispatchPoint::ListCleared);
     host.ShowStopControl(true);
 
-    runOptions = request.options;
-    examineFormats = request.examineFormats;
+    PrepareFileSearches(request.options, request.examineFormats, seek);
     seek.totalMatches = 0;
     seek.filesMatched = 0;
     seek.fileList.clear();
@@ -105,7 +109,12 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
     fileFinder.options = ((request.options & SubDirs) ? Recurse : ReportNoMatch) | IncludeHidden;
     fileFinder.SetFileSpecs(request.fileSpecs.c_str(), true);
 
-    currentSeek = &seek;
+    if (request.workers > 0) {
+        TSearchPool::Limits limits;
+        limits.workers = request.workers;
+        limits.lineTimeLimit = request.lineTimeLimit;
+        pool = std::make_unique<TSearchPool>(*this, seek, limits);
+    }
     pathTokens.SetSource(request.startDirs.c_str());
     while (char* token = pathTokens.getToken(-1, nullptr, 0)) {
         if (!*token)
@@ -123,17 +132,39 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
             host.FocusFileSpec();
             return End(seek, RunOutcome::NoFileSpec);
         }
-        if (fileFinder.aborted) {
-            host.SetStatusText(kAbortLine);
-            AddLine(kAbortLine, ekNotice);
-            return End(seek, RunOutcome::Aborted);
-        }
+        if (fileFinder.aborted)
+            break;
+    }
+    FinishPool();
+    if (fileFinder.aborted) {
+        host.SetStatusText(kAbortLine);
+        AddLine(kAbortLine, ekNotice);
+        return End(seek, RunOutcome::Aborted);
     }
     return End(seek, RunOutcome::Completed);
 }
 
+void TSearchRun::PrepareFileSearches(std::uint32_t options, bool examine, TGrepTextSeek& seek)
+{
+    runOptions = options;
+    examineFormats = examine;
+    currentSeek = &seek;
+}
+
+// Lists what the workers still hold; the run's count of files is then the files listed.
+void TSearchRun::FinishPool()
+{
+    if (!pool)
+        return;
+    pool->Finish();
+    fileFinder.count = pool->FilesListed();
+    runResult.workersLeft = pool->WorkersLeft();
+    pool.reset();
+}
+
 RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
 {
+    FinishPool();
     seek.EndOfRun();
     unreadable += fileFinder.unreadable;
     fileFinder.unreadable = 0;
@@ -157,23 +188,32 @@ RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
 
 void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
 {
+    if (pool) {
+        pool->Submit(result->path, result->found);
+        return;
+    }
     if (!result->found) {
         AddLine(result->path, ekError);
         Dispatch(TSearchHost::DispatchPoint::AfterFile);
         return;
     }
+    SearchFoundFile(result->path);
+}
+
+void TSearchRun::SearchFoundFile(const char* path)
+{
     ShowSearchProgress(0);
     TextFormat format;
     int fd = -1;
     char* message = workBuffer.data() + 1;
     message[0] = '\0';
-    if ((runOptions & AsciiOnly) && !examineFormats && !OpensAsOtherThanFile(result->path, fd)) {
+    if ((runOptions & AsciiOnly) && !examineFormats && !OpensAsOtherThanFile(path, fd)) {
         // The seek reads the file from its start; it opens the file itself when it could not be
         // opened here, and reports why not.
         format = tf::Ascii;
         probe.size = -1;
     } else {
-        format = OpenAndAscertainFormat(result->path, message, kMessageRoom, &fd, 0, &probe);
+        format = OpenAndAscertainFormat(path, message, kMessageRoom, &fd, 0, &probe);
     }
 
     if ((format & tf::Unsearchable) || static_cast<std::int16_t>(format) <= 0) {
@@ -190,7 +230,7 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
             } else {
                 char description[kFormatTextSize];
                 entryText.assign(1, ekError);
-                entryText += result->path;
+                entryText += path;
                 entryText += " is ";
                 entryText += DescribeFormat(format, description);
                 sink.AddEntry(entryText, nullptr);
@@ -200,7 +240,7 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
         currentSeek->format = format;
         currentSeek->fd = fd;
         currentSeek->probe = fd >= 0 ? &probe : nullptr;
-        if (currentSeek->Search(result->path, nullptr, KeepOptions) < 0)
+        if (currentSeek->Search(path, nullptr, KeepOptions) < 0)
             ++unreadable;
     }
     if (!sink.KeepsFileReferences())
@@ -263,12 +303,12 @@ void TSearchRun::AddMatchLines(const TSeekReport& report)
     ShowSearchProgress(report.lineNo);
 }
 
-void TSearchRun::ShowSearchProgress(int lineCount)
+void TSearchRun::ShowSearchProgress(int lineCount, const char* path)
 {
     if (!host.ShowsProgress())
         return;
     int n = std::snprintf(workBuffer.data(), workBuffer.size(), "%d match(es) so far. Searching %s",
-                          currentSeek ? currentSeek->totalMatches : 0, fileFinder.workPath.c_str());
+                          currentSeek ? currentSeek->totalMatches : 0, path ? path : fileFinder.workPath.c_str());
     if (lineCount > 0 && n >= 0 && static_cast<std::size_t>(n) < workBuffer.size())
         std::snprintf(workBuffer.data() + n, workBuffer.size() - n, " (line %d)", lineCount);
     host.SetStatusText(workBuffer.data());

@@ -6,6 +6,7 @@
 // (status text, letting pending messages through, enabling controls) goes to a host.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "output/OutputEntry.h"
 #include "run/SearchOptions.h"
 #include "walk/Token.h"
+
+class TSearchPool;
 
 // Where the entries go: the main window's output list, or standard output. Entries arrive one by
 // one and are shown in batches: the run calls PublishEntries before every point where it lets
@@ -68,6 +71,12 @@ struct TSearchRequest {
     // Whether every file's format is examined also with AsciiOnly. A replacement run asks for
     // it: a rewritten file keeps its own format and line ends.
     bool examineFormats = false;
+    // Worker threads that search the files while the calling thread walks and lists (the list is
+    // the same); 0 searches on the calling thread.
+    int workers = 0;
+    // With workers: a line on which the regular-expression library has not answered after this
+    // many milliseconds is given up, with a line that says so, and the run goes on; 0: no limit.
+    int lineTimeLimit = 0;
 };
 
 // What the last run found.
@@ -75,6 +84,9 @@ struct TRunResult {
     std::int32_t totalMatches = 0;
     std::int32_t filesMatched = 0;
     std::int32_t filesSearched = 0;
+    // Worker threads left in a library call that did not return (their files are listed as not
+    // searched to their end).
+    std::int32_t workersLeft = 0;
 };
 
 enum class RunOutcome {
@@ -89,6 +101,7 @@ enum class RunOutcome {
 class TSearchRun {
 public:
     TSearchRun(TOutputSink& sink, TSearchHost& host);
+    ~TSearchRun();
     TSearchRun(const TSearchRun&) = delete;
     TSearchRun& operator=(const TSearchRun&) = delete;
 
@@ -100,9 +113,17 @@ public:
     void AddMatchLines(const TSeekReport& report);
     // The location line of currentSeek's current file, kind byte first.
     const std::string& LocationText();
-    void ShowSearchProgress(int lineCount);
+    // Shows the progress of the search of `path` (the finder's current path when null).
+    void ShowSearchProgress(int lineCount, const char* path = nullptr);
     // Publishes the entries stored so far and lets the host dispatch pending messages.
     void Dispatch(TSearchHost::DispatchPoint point);
+
+    // How the files of a run are searched, for a run that searches files handed to it one by one
+    // with SearchFoundFile (a worker of another run).
+    void PrepareFileSearches(std::uint32_t options, bool examine, TGrepTextSeek& seek);
+    bool ExaminesFormats() const { return examineFormats; }
+    // Checks the format of a file the walk found and searches it when it is text.
+    void SearchFoundFile(const char* path);
 
     TOutputSink& sink;
     TSearchHost& host;
@@ -125,12 +146,14 @@ private:
     void OnFileFound(TFindResult* result, std::intptr_t extra);
     void AddLine(const char* text, EntryKind kind);
     RunOutcome End(TGrepTextSeek& seek, RunOutcome outcome);
+    void FinishPool();
 
     bool running = false;
     bool examineFormats = false;  // of the current run's request
     FormatProbe probe;         // the first bytes of the file being searched
     std::string entryText;     // the entry being built
     std::string locationText;
+    std::unique_ptr<TSearchPool> pool;  // the workers of the current run, when it has any
 };
 
 // The main window's text seek: every report becomes entries of the run's output.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
@@ -110,7 +111,7 @@ std::size_t TGrepTextSeek::FindRegexCandidate(void* context, const char* text, s
     // the line that holds it is read on its own.
     if (self->regexMayAnchorAtEnd)
         size = FindReturnOrZero(text, size);
-    regoff_t found = self->RunRegex(text, size, 0, size, nullptr);
+    regoff_t found = self->LibraryCall(text, size, 0, false);
     if (found == -1)
         return size;
     return found < 0 ? 0 : static_cast<std::size_t>(found);
@@ -330,18 +331,6 @@ bool TGrepTextSeek::PrepareForFile(bool utf8Content)
     lastChar = fold ? ToUpperByte(last) : last;
     plainScanner = LiteralScanner(fileSearchText, fold && !foldUtf8);
     return fileSearchPossible;
-}
-
-// re_search with the pattern in force, under the locale it was compiled for.
-regoff_t TGrepTextSeek::RunRegex(const char* text, std::size_t size, std::size_t start, std::size_t range,
-                                 re_registers* regs)
-{
-    if (!regexCharacters)
-        return re_search(&pattern, text, static_cast<regoff_t>(size), static_cast<regoff_t>(start),
-                         static_cast<regoff_t>(range), regs);
-    RegexLocaleScope scope(true);
-    return re_search(&pattern, text, static_cast<regoff_t>(size), static_cast<regoff_t>(start),
-                     static_cast<regoff_t>(range), regs);
 }
 
 // Whether the character before offset `at` of a line is a word character: in 8-bit text the
@@ -653,6 +642,8 @@ char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
             return nullptr;
         // Lines that cannot hold a match are passed over in bulk, up to the next progress point.
         if (skipFinder && !cursor.continuesCutLine) {
+            if (watchLibraryCalls)
+                libraryCallLine.store(cursor.lineNo + 1, std::memory_order_relaxed);
             std::size_t upToProgress = ProgressFollowed() ? 256 - cursor.count % 256 : kLinesPassedWithoutProgress;
             std::size_t skipped = lineReader.SkipLines(kLineBufferSize, upToProgress, skipFinder, this, fd);
             if (skipped > 0) {
@@ -712,37 +703,70 @@ bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
 }
 
 // The first match of the pattern in text[start, length) as re_search finds it: its start, -1
-// when there is none, or -2 when the library failed; the match in `registers`.
+// when there is none, or -2 when the library failed; the match in matchStart and matchEnd.
+// The library is never asked for the places of groups, which are not needed: asking for them
+// costs a walk back over the match, and on some patterns that walk does not end. Where the
+// match ends is the length of the longest match at its start.
 regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::size_t start)
 {
-    if (!backReferenceFilter.MayMatch(text, length, start))
+    MarkLibraryCall(true);
+    const bool mayMatch = backReferenceFilter.MayMatch(text, length, start);
+    MarkLibraryCall(false);
+    if (!mayMatch)
         return -1;
-    if (!starredLiteral.Active())
-        return RunRegex(text, length, start, length - start, &registers);
-    std::size_t end = 0;
-    long found = starredLiteral.Search(text, length, start, end);
-    if (found < 0)
-        return -1;
-    if (registers.num_regs < 1) {
-        // The registers as the library would have made them on its first search, so that it can
-        // grow them later.
-        constexpr unsigned kRegisters = 2;
-        auto* starts = static_cast<regoff_t*>(std::malloc(kRegisters * sizeof(regoff_t)));
-        auto* ends = static_cast<regoff_t*>(std::malloc(kRegisters * sizeof(regoff_t)));
-        if (!starts || !ends) {
-            std::free(starts);
-            std::free(ends);
-            return -2;
-        }
-        registers.start = starts;
-        registers.end = ends;
-        registers.num_regs = kRegisters;
-        pattern.regs_allocated = REGS_REALLOCATE;
-        registers.start[1] = registers.end[1] = -1;
+    if (starredLiteral.Active()) {
+        std::size_t end = 0;
+        long found = starredLiteral.Search(text, length, start, end);
+        if (found < 0)
+            return -1;
+        matchStart = static_cast<std::size_t>(found);
+        matchEnd = end;
+        return static_cast<regoff_t>(found);
     }
-    registers.start[0] = static_cast<regoff_t>(found);
-    registers.end[0] = static_cast<regoff_t>(end);
-    return static_cast<regoff_t>(found);
+    regoff_t found = LibraryCall(text, length, start, false);
+    if (found < 0)
+        return found;
+    regoff_t matched = LibraryCall(text, length, static_cast<std::size_t>(found), true);
+    if (matched < 0) {
+        // The library's search and its match at that place can disagree on what stands before
+        // the place ("\B" after a search from an earlier start). The search with places then
+        // decides, as it does for sed.
+        found = LibraryCall(text, length, start, false, &registers);
+        if (found < 0)
+            return found;
+        matchStart = static_cast<std::size_t>(registers.start[0]);
+        matchEnd = static_cast<std::size_t>(registers.end[0]);
+        return found;
+    }
+    matchStart = static_cast<std::size_t>(found);
+    matchEnd = matchStart + static_cast<std::size_t>(matched);
+    return found;
+}
+
+// re_search over text[start, length), or with `anchored` re_match at `start` (the length of the
+// longest match there); the places of the match and its groups in `groups` when given. Runs
+// under the locale the pattern was compiled for, watched when asked.
+regoff_t TGrepTextSeek::LibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
+                                    re_registers* groups)
+{
+    const auto size = static_cast<regoff_t>(length);
+    const auto from = static_cast<regoff_t>(start);
+    std::optional<RegexLocaleScope> characters;
+    if (regexCharacters)
+        characters.emplace(true);
+    MarkLibraryCall(true);
+    regoff_t result = anchored ? re_match(&pattern, text, size, from, groups)
+                               : re_search(&pattern, text, size, from, size - from, groups);
+    MarkLibraryCall(false);
+    return result;
+}
+
+// Records that a call into the library begins or has returned, when the calls are watched.
+void TGrepTextSeek::MarkLibraryCall(bool entering)
+{
+    if (watchLibraryCalls)
+        libraryCallStart.store(entering ? std::max<std::int64_t>(MonotonicMilliseconds(), 1) : 0,
+                               std::memory_order_relaxed);
 }
 
 // Finds the regular-expression matches of a line (`length` bytes) into matchRanges. Each next
@@ -763,7 +787,7 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
         if (!firstFound && !LiteralsRemain(text + start, length - start))
             break;  // every match holds one of them: no further match
         // The first search of the line may have been made already, on the same bytes.
-        regoff_t found = firstFound ? registers.start[0] : SearchLine(text, length, start);
+        regoff_t found = firstFound ? static_cast<regoff_t>(matchStart) : SearchLine(text, length, start);
         firstFound = false;
         if (found == -1)
             break;
@@ -771,8 +795,8 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
             ReportError("Failed RegEx function re_search():\n%s", "Internal error");
             return false;
         }
-        auto s = static_cast<std::size_t>(registers.start[0]);
-        auto e = static_cast<std::size_t>(registers.end[0]);
+        std::size_t s = matchStart;
+        std::size_t e = matchEnd;
         if (SplitsCharacter(u, length, s) || SplitsCharacter(u, length, e)) {
             // A match of bytes that meets a character half way is none; the search goes on
             // from the byte after its start.
@@ -802,7 +826,7 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
         // marked as an empty pair.
         matchRanges.push_back({s, e});
         if (keepGroups)
-            KeepGroups();
+            KeepGroups(text, length, s);
         ++matches;
         if (e == length)
             break;
@@ -813,11 +837,14 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
     return true;
 }
 
-// The groups of the match in `registers`, after those of the matches before it.
-void TGrepTextSeek::KeepGroups()
+// The groups of the match at `at`, after those of the matches before it. Their places are asked
+// of the library only here, for a replacement that refers to them.
+void TGrepTextSeek::KeepGroups(const char* text, std::size_t length, std::size_t at)
 {
+    const bool found = LibraryCall(text, length, at, true, &registers) >= 0;
     for (std::size_t g = 1; g <= kGroupsPerMatch; ++g) {
-        const bool took = g < registers.num_regs && registers.start[g] >= 0 && registers.end[g] >= registers.start[g];
+        const bool took = found && g < registers.num_regs && registers.start[g] >= 0 &&
+                          registers.end[g] >= registers.start[g];
         groupRanges.push_back(took ? MatchRange{static_cast<std::size_t>(registers.start[g]),
                                                 static_cast<std::size_t>(registers.end[g])}
                                    : kNoGroup);
@@ -838,6 +865,8 @@ int TGrepTextSeek::RegexLoop()
     LineCursor cursor;
     while (char* line = NextLine(cursor, false)) {
         std::size_t length = strnlen(line, lineReader.LastLength());
+        if (watchLibraryCalls)
+            libraryCallLine.store(cursor.lineNo, std::memory_order_relaxed);
         bool firstFound = false;
         if (!(options & AllLines)) {
             // Most lines hold no match: one search tells. A line without any string that every

@@ -4,6 +4,7 @@
 // line as read and where each match lies in it. One object serves many files and many runs; it
 // owns its line reader, so that several seeks can search at the same time.
 
+#include <atomic>
 #include <cstdint>
 #include <regex.h>
 #include <span>
@@ -112,7 +113,8 @@ public:
     std::uint32_t searchCapacity = 0;
     re_pattern_buffer pattern{};
     re_registers registers{};
-    volatile bool stopRequested = false;
+    // Set by the owner, also from another thread, to end the current file at the next line.
+    std::atomic<bool> stopRequested{false};
     TextFormat format = 0;
     std::uint32_t options = 0;
     int fd = -1;
@@ -130,6 +132,14 @@ public:
     // With back-references one line can take long: progress is then also shown after any line
     // once this many milliseconds have passed since it was last shown.
     std::int64_t slowProgressInterval = 100;
+
+    // With watchLibraryCalls set, a call into the regular-expression library records when it began
+    // (milliseconds of the steady clock, never 0) in libraryCallStart until it returns, and the
+    // number of the line it searches (of the first line, for a stretch of lines) in
+    // libraryCallLine, so that another thread can tell a call that does not return.
+    bool watchLibraryCalls = false;
+    std::atomic<std::int64_t> libraryCallStart{0};
+    std::atomic<std::int32_t> libraryCallLine{0};
 
     // Adds a name to fileList and returns its index.
     int AddFileName(const char* name);
@@ -190,13 +200,15 @@ private:
     int RegexLoop();
     int FindPlainMatches(const char* line, std::size_t length);
     regoff_t SearchLine(const char* text, std::size_t length, std::size_t start);
+    regoff_t LibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
+                         re_registers* groups = nullptr);
+    void MarkLibraryCall(bool entering);
     bool FindRegexMatches(const char* line, std::size_t length, int& matches, bool firstFound);
-    void KeepGroups();
+    void KeepGroups(const char* text, std::size_t length, std::size_t at);
     bool ReportReadFailure();
     bool LiteralsRemain(const char* text, std::size_t size) const;
     bool CompileSearchPattern(const char* text, bool characters, char* message);
     bool PrepareForFile(bool utf8Content);
-    regoff_t RunRegex(const char* text, std::size_t size, std::size_t start, std::size_t range, re_registers* regs);
     bool WordBefore(const unsigned char* line, std::size_t at) const;
     bool WordAfter(const unsigned char* line, std::size_t length, std::size_t at) const;
     bool SplitsCharacter(const unsigned char* line, std::size_t length, std::size_t at) const;
@@ -208,6 +220,8 @@ private:
     static std::size_t FindNoCandidate(void* context, const char* text, std::size_t size);
 
     bool patternCompiled = false;
+    std::size_t matchStart = 0;  // the match SearchLine found last
+    std::size_t matchEnd = 0;
     // A match in a stretch of lines bounds the matches of each line, and searching many lines at
     // once costs no more than searching them one by one: no text anchors, no back-references.
     bool regexScansInBulk = false;

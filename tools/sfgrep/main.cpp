@@ -1,10 +1,13 @@
 // sfgrep: the search run of Sifton on a terminal. The switches are those of the program's
 // command line: -S search text, -P start directories or files, -F file specs, -O option letters.
 // Entries of the output list go to standard output; messages go to standard error.
+// -j N searches N files at once (the list stays as one thread makes it); -T SECONDS bounds the
+// time the regular-expression library may take over one line.
 // -R TEXT replaces the search text by TEXT in the files (-N: "\n" in TEXT is a line break, -G:
-// "\1" to "\9" and "\&" in TEXT stand for the groups and the whole match, -B: keep backups);
-// -K and -U commit or undo the recorded backups of such runs under the start paths, saying how
-// many, with status 0 when something was done, 1 when nothing, 2 on an error.
+// "\1" to "\9" and "\&" in TEXT stand for the groups and the whole match, -B: keep backups; the
+// files are searched and rewritten one after the other); -K and -U commit or undo the recorded
+// backups of such runs under the start paths, saying how many, with status 0 when something
+// was done, 1 when nothing, 2 on an error.
 // Exit status: 0 when something was found (replaced), 1 when nothing was, 2 when a file or folder could
 // not be read or searched, standard output could not be written, or a message about the command
 // line, the search text, the file specs or the regular expression stopped the run. --help (or -?)
@@ -22,6 +25,7 @@
 #include "LocaleArguments.h"
 #include "common/ErrorReport.h"
 #include "ReplaceSwitches.h"
+#include "RunSwitches.h"
 #include "replace/SFTextSwap.h"
 #include "run/SearchRun.h"
 #include "Usage.h"
@@ -156,9 +160,11 @@ int Replace(ConsoleRun& console, TSearchRequest& request, const ReplaceSwitches&
     return swap.totalSwaps > 0 ? 0 : 1;
 }
 
-int Search(ConsoleRun& console, TSearchRequest& request)
+int Search(ConsoleRun& console, TSearchRequest& request, const RunSwitches& run)
 {
     TSFTextSeek seek(console.run);
+    request.workers = run.threads > 0 ? run.threads : UsableProcessors();
+    request.lineTimeLimit = run.lineTimeLimit;
     RunOutcome outcome = console.run.RunSearch(request, seek, 0, false);
     if (!console.sink.Finish())
         return 2;
@@ -186,6 +192,9 @@ int main(int argc, char** argv)
     std::vector<const char*> rest;
     for (std::size_t i = 1; i < arguments.size(); ++i)
         rest.push_back(arguments[i].c_str());
+    RunSwitches runSwitches;
+    if (!TakeRunSwitches(rest, runSwitches))
+        return 2;
     ReplaceSwitches replace;
     if (!TakeReplaceSwitches(rest, replace))
         return 2;
@@ -206,5 +215,5 @@ int main(int argc, char** argv)
         return SettleEarlierRun(console, startDirs, replace.commit, request.options & SubDirs);
     if (replace.replace)
         return Replace(console, request, replace, startDirs);
-    return Search(console, request);
+    return Search(console, request, runSwitches);
 }

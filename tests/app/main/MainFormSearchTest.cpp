@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <unistd.h>
 
@@ -154,6 +155,41 @@ TEST_F(MainFormSearch, StopInTheMiddleOfALargeRun)
     EXPECT_GE(matched, searched - 1);
     EXPECT_FALSE(window->run->Running());
     EXPECT_EQ(window->ActionSearch->text().toStdString(), "&Start search");
+    EXPECT_TRUE(window->cboSearchString->isEnabled());
+}
+
+// A back-reference pattern the regular-expression library takes minutes to decide on a line that
+// holds every string a match needs: Stop still ends the run at once.
+TEST_F(MainFormSearch, StopEndsTheRunAtOnceWhileTheLibraryDoesNotAnswer)
+{
+    dir.Write("slow/a.txt", "x first\n");
+    std::string slow = dir.Write("slow/b.txt", "x" + std::string(3000, 'a') + "\n");
+    Open();
+    window->show();
+    window->cboSearchString->setEditText("\\(.*\\)*\\1\\1x");
+    window->cboFileSpec->setEditText("*.txt");
+    window->cboStartDirs->setEditText(QString::fromStdString(dir / "slow"));
+    window->chRegExpr->setChecked(true);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point clicked;
+    QTimer::singleShot(300, [&] {
+        EXPECT_TRUE(window->run->Running());
+        clicked = Clock::now();
+        QTest::mouseClick(SearchButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(SearchButton(), Qt::LeftButton);
+    EXPECT_LT(Clock::now() - clicked, std::chrono::seconds(1));
+
+    EXPECT_EQ(Entries(), (std::vector<std::string>{
+                             dir / "slow/a.txt (ascii, Unix)",
+                             "1\tx first",
+                             "*** The search of \"" + slow + "\" did not finish ***",
+                             "*********** USER ABORTED SEARCH ! ***********",
+                             "",
+                             "----1 match(es) found in 1 file(s). 2 file(s) searched----",
+                         }));
+    EXPECT_FALSE(window->run->Running());
     EXPECT_TRUE(window->cboSearchString->isEnabled());
 }
 
