@@ -170,7 +170,7 @@ char* volatile keep;
 
 TEST(ErrorReport, AFailedAllocationIsToldAndRaisesBadAlloc)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's allocator reports huge allocations itself";
 #endif
     MessageRecorder boxes;
