@@ -32,5 +32,7 @@ SIFTON_TARGETS="${plain_targets[*]} sfgrep sfreg" bash scripts/build.sh build-pl
 mapfile -t tsan_targets < <(find tests/lib tests/tools -name '*Test.cpp' -printf '%f\n' | sed 's/\.cpp$//')
 SIFTON_TARGETS="${tsan_targets[*]} sfgrep sfreg" bash scripts/build.sh build-tsan -DSIFTON_SANITIZE_THREAD=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The long single-threaded differential of the bulk scan is left to the other builds.
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --output-on-failure --parallel "$(nproc)" -L '^(lib|tools)$' -E '^VersionString\.')
+  ctest --output-on-failure --parallel "$(nproc)" -L '^(lib|tools)$' \
+    -E '^(VersionString\.|TextSeekBulk\.ReportsExactlyWhatLineByLineReadingReports$)')
