@@ -179,8 +179,9 @@ int PlainCount(const std::string& line, const std::string& search, std::uint32_t
     return count;
 }
 
-// Every search goes on in the marked line, after the end marker of the last match.
-int RegexCount(re_pattern_buffer& pattern, std::string line, std::uint32_t options)
+// Every search goes on in the line's own text from the end of the last match, as sed's s///g
+// does: what the pattern sees around a match ("\\<", "\\B", a word before it) is the line itself.
+int RegexCount(re_pattern_buffer& pattern, const std::string& line, std::uint32_t options)
 {
     re_registers registers{};
     int count = 0;
@@ -207,9 +208,7 @@ int RegexCount(re_pattern_buffer& pattern, std::string line, std::uint32_t optio
             continue;
         }
         ++count;
-        line.insert(e, 1, kMatchEnd);
-        line.insert(s, 1, kMatchStart);
-        start = e + 2;
+        start = e;
     }
     std::free(registers.start);
     std::free(registers.end);
