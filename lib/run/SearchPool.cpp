@@ -24,6 +24,13 @@ constexpr std::size_t kHeldBytesPerWorker = 1024 * 1024;
 constexpr std::size_t kFilesAheadPerWorker = 64;
 // How often the run's thread looks up from waiting: the window's events, the watch on the workers.
 constexpr auto kWaitSlice = std::chrono::milliseconds(20);
+// Files searched to their end that wake the waiting run's thread together. Waking it for each
+// small file would cost more than searching it; the list's order and bounds stay the same.
+constexpr std::size_t kFilesListedTogether = 16;
+// Likewise an idle worker is woken once this many files wait; fewer it finds by itself when it
+// looks up from waiting, after at most `kIdleLook`.
+constexpr std::size_t kFilesTakenTogether = 8;
+constexpr auto kIdleLook = std::chrono::milliseconds(2);
 
 std::int64_t NowMilliseconds()
 {
@@ -70,7 +77,7 @@ struct TSearchPool::Job {
     bool isFile = true;
     bool started = false;
     bool done = false;
-    std::deque<Chunk> chunks;  // handed over, not yet listed
+    std::vector<Chunk> chunks; // handed over, not yet listed
     std::size_t heldBytes = 0;
     std::int32_t matches = 0;  // of every chunk handed over
     std::int32_t unreadable = 0;
@@ -91,8 +98,34 @@ struct TSearchPool::Shared {
     std::size_t heldBudget = 0;
     bool closing = false;            // no more files come
     bool stopping = false;
+    bool listerWaits = false;        // the run's thread waits on `ready`
+    int idleWorkers = 0;             // workers waiting on `work`
 
     bool IsHead(const Job* job) const { return !ahead.empty() && ahead.front().get() == job; }
+
+    // Whether the waiting run's thread has enough to list: entries of the file being listed
+    // (they are not held back, they are listed as they come), a batch of files done (one, when
+    // workers wait for room), or every file handed over done; or a stop.
+    bool ListerHasWork() const
+    {
+        if (stopping)
+            return true;
+        const std::size_t enough = heldBytes > heldBudget ? 1 : kFilesListedTogether;
+        std::size_t done = 0;
+        for (const auto& job : ahead) {
+            if (!job->done)
+                return done == 0 && !job->chunks.empty();
+            if (++done >= enough)
+                return true;
+        }
+        return true;
+    }
+    // Wakes the run's thread when it waits and has enough to list; the caller holds `lock`.
+    void WakeLister()
+    {
+        if (listerWaits && ListerHasWork())
+            ready.notify_one();
+    }
 };
 
 // One worker: its thread, seek and run; also the sink and host of that run.
@@ -204,7 +237,7 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
                 return shared->stopping || left || shared->IsHead(job.get()) || shared->heldBytes <= shared->heldBudget;
             });
         }
-        shared->ready.notify_one();
+        shared->WakeLister();
     }
 
     // Adds a chunk to a job; the caller holds the shared lock.
@@ -227,7 +260,11 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
         for (;;) {
             {
                 std::unique_lock lock(shared.lock);
-                shared.work.wait(lock, [&] { return self->left || shared.closing || !shared.queue.empty(); });
+                while (!self->left && !shared.closing && shared.queue.empty()) {
+                    ++shared.idleWorkers;
+                    shared.work.wait_for(lock, kIdleLook);
+                    --shared.idleWorkers;
+                }
                 if (self->left || shared.queue.empty())
                     break;
                 self->job = shared.queue.front();
@@ -316,7 +353,8 @@ void TSearchPool::Submit(const char* path, bool found)
     } else {
         shared->ahead.push_back(job);
         shared->queue.push_back(job);
-        shared->work.notify_one();
+        if (shared->idleWorkers > 0 && shared->queue.size() >= kFilesTakenTogether)
+            shared->work.notify_one();
     }
     lock.unlock();
     Drain(false);
@@ -377,7 +415,9 @@ void TSearchPool::Drain(bool wait)
         if (head.chunks.empty() && !head.done) {
             if (!wait || waited)
                 return;
-            shared->ready.wait_for(lock, kWaitSlice);
+            shared->listerWaits = true;
+            shared->ready.wait_for(lock, kWaitSlice, [&] { return shared->ListerHasWork(); });
+            shared->listerWaits = false;
             waited = true;
             lock.unlock();
             WatchWorkers();
@@ -395,7 +435,7 @@ void TSearchPool::Drain(bool wait)
 void TSearchPool::ListHead(std::unique_lock<std::mutex>& lock)
 {
     std::shared_ptr<Job> head = shared->ahead.front();
-    std::deque<Chunk> chunks = std::move(head->chunks);
+    std::vector<Chunk> chunks = std::move(head->chunks);
     head->chunks.clear();
     head->heldBytes = 0;
     const bool done = head->done;
@@ -519,8 +559,10 @@ void TSearchPool::WindDown()
         auto busy = [&] {
             return std::any_of(shared->workers.begin(), shared->workers.end(), [](auto& w) { return w->job != nullptr; });
         };
+        shared->listerWaits = true;
         while (busy() && NowMilliseconds() < deadline)
             shared->ready.wait_for(lock, kWaitSlice);
+        shared->listerWaits = false;
         std::vector<std::shared_ptr<Worker>> stuck;
         for (auto& worker : shared->workers)
             if (worker->job)
