@@ -1,6 +1,23 @@
 #include "text/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
+
+// The index of the first byte from `i` on that is not ASCII, or `size`; eight bytes a step.
+std::size_t SkipAscii(const unsigned char* data, std::size_t i, std::size_t size)
+{
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, data + i, 8);
+        if (eight & 0x8080808080808080u)
+            break;
+    }
+    while (i < size && data[i] < 0x80)
+        ++i;
+    return i;
+}
 
 bool IsContinuation(unsigned char c)
 {
@@ -142,11 +159,7 @@ Utf8Check CheckUtf8(const unsigned char* data, std::size_t size, bool mayContinu
 {
     Utf8Check check;
     std::size_t i = 0;
-    while (i < size) {
-        if (data[i] < 0x80) {
-            ++i;
-            continue;
-        }
+    while ((i = SkipAscii(data, i, size)) < size) {
         int length = 0;
         int agreeing = AgreeingPrefix(data + i, size - i, length);
         if (length > 0 && agreeing == length) {
