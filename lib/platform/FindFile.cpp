@@ -66,6 +66,7 @@ struct ListedEntry {
     std::uint32_t name, nameLength;  // in `names`
     std::uint32_t key, keyLength;    // in `keys`
     unsigned char type;              // what the listing said: DT_DIR, DT_LNK, DT_UNKNOWN...
+    ino_t fileId;                    // the file number the listing gave
 };
 
 struct FindHandleData {
@@ -77,6 +78,8 @@ struct FindHandleData {
     int readError = 0;                 // why reading the listing stopped early (0: it did not)
     std::string spec;
     bool limitToDirectories = false;
+    FindDetail detail = FindDetail::Status;
+    dev_t device = 0;                  // of the directory, and so of its regular files
     VolumeState volume{AT_FDCWD, "."};
     SubdirectoryList* subdirectories = nullptr;
 };
@@ -152,7 +155,10 @@ void ReadListing(FindHandleData* handle)
 {
     constexpr std::size_t kMostRoom = 4u << 20;
     struct stat status {};
-    if (fstat(dirfd(handle->dir), &status) == 0 && status.st_size > 0) {
+    if (fstat(dirfd(handle->dir), &status) != 0)
+        handle->detail = FindDetail::Status;
+    handle->device = status.st_dev;
+    if (status.st_size > 0) {
         const std::size_t room = std::min(static_cast<std::size_t>(status.st_size), kMostRoom);
         handle->entries.reserve(room / 32);
         handle->names.reserve(room);
@@ -169,7 +175,7 @@ void ReadListing(FindHandleData* handle)
         if (IsDotOrDotDot(name))
             continue;
         ListedEntry listed{static_cast<std::uint32_t>(handle->names.size()), static_cast<std::uint32_t>(name.size()),
-                           static_cast<std::uint32_t>(handle->keys.size()), 0, entry->d_type};
+                           static_cast<std::uint32_t>(handle->keys.size()), 0, entry->d_type, entry->d_ino};
         handle->names.append(name);
         handle->names += '\0';
         AppendNameOrderKey(name, handle->keys);
@@ -209,6 +215,15 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
             data->cFileName.assign(name);
             return true;
         }
+        if (type == DT_REG && handle->detail == FindDetail::Listing && !handle->limitToDirectories) {
+            data->dwFileAttributes = name[0] == '.' ? std::uint32_t(FILE_ATTRIBUTE_HIDDEN) : FILE_ATTRIBUTE_NORMAL;
+            data->nFileSize = 0;
+            data->ftLastWriteTime = 0;
+            data->volume = static_cast<std::uint64_t>(handle->device);
+            data->fileId = static_cast<std::uint64_t>(entry.fileId);
+            data->cFileName.assign(name);
+            return true;
+        }
         if (FillEntry(fd, path, name, type, handle->limitToDirectories, data, handle->volume) ==
             Entry::Handed)
             return true;
@@ -222,7 +237,7 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
 }  // namespace
 
 FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories,
-                            SubdirectoryList* subdirectories)
+                            SubdirectoryList* subdirectories, FindDetail detail)
 {
     if (subdirectories) {
         subdirectories->names.clear();
@@ -257,6 +272,7 @@ FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, 
     handle->subdirectories = subdirectories;
     handle->spec.assign(spec);
     handle->limitToDirectories = limitToDirectories;
+    handle->detail = detail;
     ReadListing(handle);
     if (NextMatch(handle, data))
         return handle;

@@ -73,8 +73,15 @@ struct SubdirectoryList {
 // one comes with its type attributes only (DIRECTORY, HIDDEN), without size, date or read-only.
 // With `subdirectories`, the names of all the sub-directories are collected as the enumeration
 // passes them (a pattern that names one entry lists nothing and leaves the list incomplete).
+//
+// How much is told of each entry. With `Status` everything above, from the entry's status. With
+// `Listing` a regular file is handed out as the directory listing tells it, without a status
+// query: its name, hidden attribute, volume and file number, but size and time 0 and read-only
+// not looked at; other entries as with `Status`. A file that vanishes between the listing and
+// the status query is skipped with `Status`; with `Listing` its absence shows when it is opened.
+enum class FindDetail { Status, Listing };
 FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories,
-                            SubdirectoryList* subdirectories = nullptr);
+                            SubdirectoryList* subdirectories = nullptr, FindDetail detail = FindDetail::Status);
 
 // The next matching entry. False at the end (errno 0) or when reading failed (errno set).
 bool FindNextFileA(FindHandle handle, WIN32_FIND_DATAA* data);

@@ -35,6 +35,14 @@ bool OpensAsOtherThanFile(const char* path, int& fd)
     return true;
 }
 
+// Whether a file that the walk found and that did not open has been removed meanwhile: it is
+// passed over as if the walk had come after the removal.
+bool Vanished(const char* path)
+{
+    struct stat status {};
+    return lstat(path, &status) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
 void TSearchHost::ShowNoFileSpec(const char* message)
@@ -94,6 +102,8 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
     fileFinder.unreadable = 0;
     unreadable = 0;
     fileFinder.uniqueNames = uniqueNames;
+    // A file is opened right after it is found; a status query beforehand would only cost time.
+    fileFinder.listingSuffices = true;
     maxLineNo = 0;
 
     // The options first: how the string is prepared depends on them.
@@ -115,10 +125,16 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
         limits.lineTimeLimit = request.lineTimeLimit;
         pool = std::make_unique<TSearchPool>(*this, seek, limits);
     }
+    // The start entries first: the finder remembers the files it reports only while another
+    // start entry may reach them again.
+    std::vector<std::string> startEntries;
     pathTokens.SetSource(request.startDirs.c_str());
-    while (char* token = pathTokens.getToken(-1, nullptr, 0)) {
-        if (!*token)
-            continue;
+    while (char* token = pathTokens.getToken(-1, nullptr, 0))
+        if (*token)
+            startEntries.emplace_back(token);
+    for (std::size_t i = 0; i < startEntries.size(); ++i) {
+        const char* token = startEntries[i].c_str();
+        fileFinder.laterWalksFollow = i + 1 < startEntries.size();
         if (!fileFinder.SetStartPath(token)) {
             ++unreadable;
             continue;
@@ -216,7 +232,9 @@ void TSearchRun::SearchFoundFile(const char* path)
         format = OpenAndAscertainFormat(path, message, kMessageRoom, &fd, 0, &probe);
     }
 
-    if ((format & tf::Unsearchable) || static_cast<std::int16_t>(format) <= 0) {
+    if (fd < 0 && (format == 0 || format == tf::Ascii) && Vanished(path)) {
+        // Neither searched nor listed.
+    } else if ((format & tf::Unsearchable) || static_cast<std::int16_t>(format) <= 0) {
         if (fd >= 0)
             close(fd);
         if (format != tf::ZeroLength) {

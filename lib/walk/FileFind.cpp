@@ -219,7 +219,8 @@ TFileFind::Walk TFileFind::WalkDirectory(SubdirectoryList* subdirectories)
 TFileFind::Walk TFileFind::EnumerateSpec(std::unordered_set<std::string>* namesSeen, SubdirectoryList* subdirectories)
 {
     Enumeration found;
-    found.handle = FindFirstFileExA(startPath, &findData, false, subdirectories);
+    const FindDetail detail = listingSuffices && !(options & SkipReadOnly) ? FindDetail::Listing : FindDetail::Status;
+    found.handle = FindFirstFileExA(startPath, &findData, false, subdirectories, detail);
     if (!found.handle) {
         if (errno != 0 && !(options & SingleFile)) {
             ReportUnreadable(errno);
@@ -266,6 +267,12 @@ bool TFileFind::ReportedByEarlierWalk()
 {
     if ((findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || findData.fileId == 0)
         return false;
+    if (!laterWalksFollow) {
+        if (reportedCount == 0)
+            return false;
+        const Reported* slot = Slot(findData.volume, findData.fileId);
+        return slot->fileId != 0 && slot->walk != walkNumber;
+    }
     if (2 * (reportedCount + 1) > reported.size()) {
         std::vector<Reported> old(std::max<std::size_t>(64, 2 * reported.size()));
         old.swap(reported);

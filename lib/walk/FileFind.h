@@ -100,6 +100,14 @@ public:
 
     bool aborted = false;      // set by the owner or the callback to stop; cleared by Find
     bool uniqueNames = false;  // report a name only once per directory even if several specs match
+    // Whether a regular file may be reported with what the directory listing tells of it, without
+    // a status query: no read-only attribute, and a file removed after its directory was read is
+    // reported all the same (whoever opens it finds it gone). Leaving out read-only files asks
+    // for the status all the same.
+    bool listingSuffices = false;
+    // Whether another Find of this counting period may follow. Only then are the files reported
+    // remembered (the last or only walk just looks up those of the walks before it).
+    bool laterWalksFollow = true;
     unsigned options = 0;      // FindOption bits
     int count = 0;             // entries handed to the callback since the owner last set it to 0
     int unreadable = 0;        // directories that could not be listed since the owner last set it to 0

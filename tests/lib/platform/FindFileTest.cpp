@@ -14,11 +14,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every entry the enumeration of `pattern` hands out, by name, with its attributes.
-std::map<std::string, std::uint32_t> Enumerate(const std::string& pattern, bool limitToDirectories = false)
+std::map<std::string, std::uint32_t> Enumerate(const std::string& pattern, bool limitToDirectories = false,
+                                               FindDetail detail = FindDetail::Status)
 {
     std::map<std::string, std::uint32_t> entries;
     WIN32_FIND_DATAA data;
-    FindHandle handle = FindFirstFileExA(pattern, &data, limitToDirectories);
+    FindHandle handle = FindFirstFileExA(pattern, &data, limitToDirectories, nullptr, detail);
     if (!handle)
         return entries;
     do
@@ -29,9 +30,9 @@ std::map<std::string, std::uint32_t> Enumerate(const std::string& pattern, bool 
     return entries;
 }
 
-TEST(FindFile, EveryKindOfEntryGetsItsAttributes)
+// One entry of every kind the enumeration tells apart.
+void WriteEveryKindOfEntry(TempDir& dir)
 {
-    TempDir dir;
     dir.Write("plain.txt", "x");
     dir.Write(".hidden", "x");
     std::string readOnly = dir.Write("locked.txt", "x");
@@ -41,7 +42,12 @@ TEST(FindFile, EveryKindOfEntryGetsItsAttributes)
     fs::create_symlink(dir / "plain.txt", dir / "filelink");
     fs::create_symlink(dir / "nowhere", dir / "dangling");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+}
 
+TEST(FindFile, EveryKindOfEntryGetsItsAttributes)
+{
+    TempDir dir;
+    WriteEveryKindOfEntry(dir);
     auto entries = Enumerate(dir / "*");
     std::map<std::string, std::uint32_t> expected = {
         {"plain.txt", FILE_ATTRIBUTE_NORMAL},
@@ -60,6 +66,33 @@ TEST(FindFile, EveryKindOfEntryGetsItsAttributes)
         {"dirlink", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
     };
     EXPECT_EQ(Enumerate(dir / "*", true), directories);
+}
+
+// Told only what the listing knows, a regular file keeps the volume and file number its status
+// has (the walk tells files apart by them) and has no read-only attribute; every other kind of
+// entry is told as before.
+TEST(FindFile, TheListingAloneTellsRegularFilesWithTheirFileNumber)
+{
+    TempDir dir;
+    WriteEveryKindOfEntry(dir);
+    auto entries = Enumerate(dir / "*", false, FindDetail::Listing);
+    auto expected = Enumerate(dir / "*");
+    expected["locked.txt"] = FILE_ATTRIBUTE_NORMAL;
+    EXPECT_EQ(entries, expected);
+
+    WIN32_FIND_DATAA data;
+    FindHandle handle = FindFirstFileExA(dir / "*.txt", &data, false, nullptr, FindDetail::Listing);
+    ASSERT_NE(handle, nullptr);
+    int files = 0;
+    do {
+        struct stat status {};
+        ASSERT_EQ(lstat((dir / data.cFileName).c_str(), &status), 0);
+        EXPECT_EQ(data.volume, static_cast<std::uint64_t>(status.st_dev)) << data.cFileName;
+        EXPECT_EQ(data.fileId, static_cast<std::uint64_t>(status.st_ino)) << data.cFileName;
+        ++files;
+    } while (FindNextFileA(handle, &data));
+    FindClose(handle);
+    EXPECT_EQ(files, 2);
 }
 
 TEST(FindFile, NothingMatchedIsToldApartFromADirectoryThatCannotBeRead)

@@ -29,9 +29,15 @@ public:
     {
         if (sink && (sink->batches.empty() ? !sink->entries.empty() : sink->batches.back() != sink->entries.size()))
             ++unpublishedAtDispatch;
-        if (point == DispatchPoint::AfterFile && ++files == stopAfterFiles)
+        if (point != DispatchPoint::AfterFile)
+            return;
+        ++files;
+        if (files == stopAfterFiles)
             run->RunSearch(*request, *seek, 0, false);  // a second start is a stop request
+        if (files == 1 && !removeAfterFirstFile.empty())
+            unlink(removeAfterFirstFile.c_str());
     }
+    std::string removeAfterFirstFile;
     RecordingSink* sink = nullptr;
     int unpublishedAtDispatch = 0;
     std::string focus;
@@ -204,6 +210,24 @@ TEST_F(SearchRunTest, ASecondStartDuringTheRunStopsIt)
     EXPECT_EQ(entries()[n - 2], "N:");
     EXPECT_EQ(entries()[n - 1], "N:----2 match(es) found in 2 file(s). 2 file(s) searched----");
     EXPECT_FALSE(run.Running());
+}
+
+// A directory's names are read before its files are searched; a file removed meanwhile (by
+// another program) is passed over, as if the walk had come after the removal.
+TEST_F(SearchRunTest, AFileRemovedAfterTheListingIsPassedOver)
+{
+    for (std::uint32_t options : {0u, std::uint32_t(AsciiOnly)}) {
+        SCOPED_TRACE(options);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            dir.Write(name, "x\n");
+        host.files = 0;
+        host.removeAfterFirstFile = dir / "b.txt";
+        EXPECT_EQ(Run("x", "*", dir.Path(), options), RunOutcome::Completed);
+        for (const std::string& entry : entries())
+            EXPECT_NE(entry[0], ekError) << entry;
+        EXPECT_EQ(run.unreadable, 0);
+        EXPECT_EQ(run.runResult.totalMatches, 2);
+    }
 }
 
 TEST_F(SearchRunTest, AFifoIsNotWaitedFor)

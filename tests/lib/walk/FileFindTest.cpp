@@ -205,21 +205,27 @@ TEST_F(FinderTest, AFileReachedByAnEarlierStartPathOfTheRunIsNotReportedAgain)
         // Within one walk a link is a name of its own, as before.
         {{"other", "src"}, Recurse, {"other/c.c", "other/hard.c", "other/link.c"}},
     };
-    for (const auto& c : cases) {
-        collector.reports.clear();
-        finder.count = 0;
-        finder.options = c.options;
-        finder.SetFileSpecs("*.c", true);
-        for (const std::string& start : c.starts) {
-            ASSERT_NE(finder.SetStartPath((root + "/" + start).c_str()), nullptr);
-            finder.Find();
+    // The last walk may also be told that no walk follows, so that it remembers nothing new;
+    // the search run also takes regular files as the listing tells them.
+    for (bool lastRemembers : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.starts) + (lastRemembers ? "" : ", last walk told"));
+            collector.reports.clear();
+            finder.count = 0;
+            finder.options = c.options;
+            finder.listingSuffices = !lastRemembers;
+            finder.SetFileSpecs("*.c", true);
+            for (std::size_t i = 0; i < c.starts.size(); ++i) {
+                finder.laterWalksFollow = lastRemembers || i + 1 < c.starts.size();
+                ASSERT_NE(finder.SetStartPath((root + "/" + c.starts[i]).c_str()), nullptr);
+                finder.Find();
+            }
+            std::vector<std::string> expected;
+            for (const std::string& path : c.found)
+                expected.push_back(root + "/" + path);
+            EXPECT_EQ(collector.Found(), expected);
+            EXPECT_EQ(finder.count, int(expected.size()));
         }
-        std::vector<std::string> expected;
-        for (const std::string& path : c.found)
-            expected.push_back(root + "/" + path);
-        EXPECT_EQ(collector.Found(), expected) << ::testing::PrintToString(c.starts);
-        EXPECT_EQ(finder.count, int(expected.size())) << ::testing::PrintToString(c.starts);
-    }
 }
 
 TEST_F(FinderTest, DotDirectoriesAreNeverEnteredAndHiddenFilesNeedIncludeHidden)
