@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "simd/BytePairScan.h"
+
 class FoldedUtf8Search {
 public:
     // Prepares for `text`, well-formed UTF-8 that is not empty.
@@ -20,10 +22,17 @@ public:
 
 private:
     bool MatchAt(const unsigned char* data, std::size_t size, std::size_t at, std::size_t& end) const;
+    void ChooseProbe(const std::vector<std::vector<std::string>>& forms);
 
     std::vector<char32_t> folded;    // the text's characters, folded
     std::vector<bool> ascii;         // whether each of them is ASCII
     std::array<bool, 256> starts{};  // the bytes a match can begin with
     int startCount = 0;
     unsigned char onlyStart = 0;     // the one such byte, when there is one
+    // When every case form of each character of the text has the same length in bytes, so that
+    // every match has `matchLength` bytes: two places of the match with few possible bytes, which
+    // a scan finds many bytes at a time before a place is checked closely.
+    std::size_t matchLength = 0;
+    BytePairProbe probe;
+    BytePairFinder finder = nullptr;
 };
