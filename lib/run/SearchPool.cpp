@@ -21,12 +21,12 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 // Entries held for files after the one being listed, per worker, before the workers wait.
 constexpr std::size_t kHeldBytesPerWorker = 1024 * 1024;
 // Files handed over ahead of the one being listed, per worker (a file waiting costs its name).
-constexpr std::size_t kFilesAheadPerWorker = 64;
+constexpr std::size_t kFilesAheadPerWorker = 1024;
 // How often the run's thread looks up from waiting: the window's events, the watch on the workers.
 constexpr auto kWaitSlice = std::chrono::milliseconds(20);
 // Files searched to their end that wake the waiting run's thread together. Waking it for each
 // small file would cost more than searching it; the list's order and bounds stay the same.
-constexpr std::size_t kFilesListedTogether = 16;
+constexpr std::size_t kFilesListedTogether = 256;
 // Likewise an idle worker is woken once this many files wait; fewer it finds by itself when it
 // looks up from waiting, after at most `kIdleLook`.
 constexpr std::size_t kFilesTakenTogether = 8;
@@ -103,9 +103,10 @@ struct TSearchPool::Shared {
 
     bool IsHead(const Job* job) const { return !ahead.empty() && ahead.front().get() == job; }
 
-    // Whether the waiting run's thread has enough to list: entries of the file being listed
-    // (they are not held back, they are listed as they come), a batch of files done (one, when
-    // workers wait for room), or every file handed over done; or a stop.
+    // Whether the waiting run's thread has enough to list: a chunk's worth of entries of the file
+    // being listed (a long file's entries are listed as they come, not held back; fewer wait
+    // for the next look, a short while), a batch of files done (one, when workers wait for
+    // room), or every file handed over done; or a stop.
     bool ListerHasWork() const
     {
         if (stopping)
@@ -114,7 +115,7 @@ struct TSearchPool::Shared {
         std::size_t done = 0;
         for (const auto& job : ahead) {
             if (!job->done)
-                return done == 0 && !job->chunks.empty();
+                return done == 0 && job->heldBytes >= kChunkBytes;
             if (++done >= enough)
                 return true;
         }
@@ -178,17 +179,18 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
         if (full)
             HandOver(false);
     }
-    void PublishEntries() override { HandOver(false); }
+    // Entries are handed over at the run's dispatch points (below) and at the end of each file.
+    void PublishEntries() override {}
     bool Empty() const override { return true; }
     bool KeepsFileReferences() const override { return false; }
 
     // The host of the worker's run: it shows nothing and lets the worker stop.
     bool FollowsProgress() const override { return followsProgress; }
-    void DispatchPending(DispatchPoint) override
+    void DispatchPending(DispatchPoint point) override
     {
-        std::lock_guard guard(shared->lock);
-        if (shared->stopping)
-            seek.stopRequested = true;
+        // After a file the worker hands over everything at once, and takes the next file.
+        if (point != DispatchPoint::AfterFile)
+            HandOver(false);
     }
 
     // A message the worker's run wants shown: it is shown by the run's thread in its place.
@@ -216,6 +218,8 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
     void HandOver(bool last)
     {
         std::unique_lock lock(shared->lock);
+        if (shared->stopping)
+            seek.stopRequested = true;
         Chunk handed;
         {
             std::lock_guard guard(chunkLock);
