@@ -55,6 +55,14 @@ struct Chunk {
     std::int32_t matches = 0;  // matches of the lines in this chunk
 
     bool Empty() const { return pieces.empty() && matches == 0; }
+    // Empties the chunk and keeps its room, so that it can take the next entries.
+    void Clear()
+    {
+        bytes.clear();
+        pieces.clear();
+        messages.clear();
+        matches = 0;
+    }
 };
 
 namespace {
@@ -99,6 +107,7 @@ struct TSearchPool::Shared {
     bool closing = false;            // no more files come
     bool stopping = false;
     bool listerWaits = false;        // the run's thread waits on `ready`
+    std::vector<Chunk> spare;        // listed chunks, emptied, that keep their room for a worker
     int idleWorkers = 0;             // workers waiting on `work`
 
     bool IsHead(const Job* job) const { return !ahead.empty() && ahead.front().get() == job; }
@@ -136,12 +145,10 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
         Seek(TSearchRun& run, Worker& worker) : TSFTextSeek(run), worker(worker) {}
         bool ReportLine(const TSeekReport& report) override
         {
-            if (!TSFTextSeek::ReportLine(report) || !worker.Accepting()) {
+            if (!TSFTextSeek::ReportLine(report) || !worker.CountMatches(report.matchCount)) {
                 stopRequested = true;
                 return false;
             }
-            std::lock_guard guard(worker.chunkLock);
-            worker.chunk.matches += report.matchCount;
             return true;
         }
 
@@ -207,10 +214,15 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
         return DefaultAnswer(request.style);
     }
 
-    bool Accepting()
+    // Counts the matches of a line the worker's run has listed; false once the pool has left
+    // the worker.
+    bool CountMatches(std::int32_t matches)
     {
         std::lock_guard guard(chunkLock);
-        return !left;
+        if (left)
+            return false;
+        chunk.matches += matches;
+        return true;
     }
 
     // Hands the chunk to the job; with `last` the job is done. A worker whose file is not the
@@ -227,6 +239,10 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
                 return;
             handed = std::move(chunk);
             chunk = Chunk();
+            if (!shared->spare.empty()) {
+                chunk = std::move(shared->spare.back());
+                shared->spare.pop_back();
+            }
         }
         Deliver(*job, std::move(handed));
         if (last) {
@@ -475,6 +491,16 @@ void TSearchPool::ListHead(std::unique_lock<std::mutex>& lock)
             run.sink.AddEntry(text, &data);
         }
         seek.totalMatches += chunk.matches;
+    }
+    // Chunks of ordinary size go back to the workers with their room; a few are enough.
+    const std::size_t mostSpare = static_cast<std::size_t>(limits.workers) + 1;
+    {
+        std::lock_guard guard(shared->lock);
+        for (Chunk& chunk : chunks)
+            if (shared->spare.size() < mostSpare && chunk.bytes.capacity() <= 2 * kChunkBytes) {
+                chunk.Clear();
+                shared->spare.push_back(std::move(chunk));
+            }
     }
     if (done) {
         if (head->isFile)
