@@ -1,18 +1,45 @@
 #include "search/BackReferenceFilter.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "search/RegexLiterals.h"
 #include "search/RegexPattern.h"
 
 namespace {
 
-// The pattern with each back-reference replaced by a group that takes any text. Brackets are
+// Whether the text of a group can stand for what a reference to the group matches: it holds no
+// anchor or other assertion (a copy would assert it at another place) and no reference itself.
+bool CopiesAsReference(const char* begin, const char* end)
+{
+    for (const char* p = begin; p < end; ++p) {
+        if (*p == '[') {
+            const char* close = BracketEnd(p);
+            if (!close || close >= end)
+                return false;
+            p = close;
+        } else if (*p == '^' || *p == '$') {
+            return false;
+        } else if (*p == '\\' && p + 1 < end) {
+            const char c = *++p;
+            if ((c >= '1' && c <= '9') || c == '<' || c == '>' || c == 'b' || c == 'B' || c == '`' || c == '\'')
+                return false;
+        }
+    }
+    return true;
+}
+
+// The pattern with each back-reference replaced by a group that takes what the referred group
+// can match (a copy of its text), or any text when the copy cannot stand for it. Brackets are
 // copied as they are (a backslash is an ordinary character inside them), and so is every other
 // escape. Empty when a bracket does not close: the library then refuses the pattern anyway.
-std::string WithAnyTextForBackReferences(const char* pattern)
+std::string WithoutBackReferences(const char* pattern)
 {
     std::string wider;
+    std::vector<std::pair<int, const char*>> open;  // groups begun and not yet closed
+    std::vector<std::string> groups(1);             // the text of each closed group, by number
+    int groupCount = 0;
     for (const char* p = pattern; *p; ++p) {
         if (*p == '[') {
             const char* close = BracketEnd(p);
@@ -21,9 +48,22 @@ std::string WithAnyTextForBackReferences(const char* pattern)
             wider.append(p, close + 1);
             p = close;
         } else if (*p == '\\' && p[1] >= '1' && p[1] <= '9') {
-            wider += "\\(.*\\)";
+            const auto number = static_cast<std::size_t>(p[1] - '0');
+            const bool known = number < groups.size() && !groups[number].empty();
+            wider += "\\(";
+            wider += known ? groups[number] : std::string(".*");
+            wider += "\\)";
             ++p;
         } else if (*p == '\\' && p[1]) {
+            if (p[1] == '(') {
+                open.emplace_back(++groupCount, p + 2);
+                groups.resize(static_cast<std::size_t>(groupCount) + 1);
+            } else if (p[1] == ')' && !open.empty()) {
+                const auto [number, begin] = open.back();
+                open.pop_back();
+                if (CopiesAsReference(begin, p))
+                    groups[static_cast<std::size_t>(number)].assign(begin, p);
+            }
             wider.append(p, 2);
             ++p;
         } else {
@@ -40,7 +80,7 @@ bool BackReferenceFilter::Prepare(const char* text, bool foldCase)
     Reset();
     if (!HoldsBackReference(text))
         return false;
-    const std::string widerText = WithAnyTextForBackReferences(text);
+    const std::string widerText = WithoutBackReferences(text);
     if (widerText.empty())
         return false;
     char message[kRegexMessageSize];

@@ -1,9 +1,12 @@
 #pragma once
 // A quick first question for patterns with back-references (\1 to \9), which the library
 // answers slowly: whether the line could match at all. The pattern is asked again with every
-// back-reference replaced by "any text" ("\(.*\)"), which matches wherever the pattern itself
-// does and needs none of the library's slow path for back-references. A line that even this
-// cannot match is passed over; any other line still goes to the pattern itself.
+// back-reference replaced by a copy of the group it refers to (what the reference matches, the
+// group's own expression matches too), or by "any text" ("\(.*\)") where a copy could not stand
+// for it (the group asserts something, such as an anchor, or refers back itself). That wider
+// pattern matches wherever the pattern itself does and needs none of the library's slow path for
+// back-references. A line that even this cannot match is passed over; any other line still goes
+// to the pattern itself.
 
 #include <cstddef>
 #include <regex.h>

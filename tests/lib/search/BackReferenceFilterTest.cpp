@@ -25,11 +25,20 @@ TEST(BackReferenceFilter, PassesEveryLineThePatternMatchesAndStopsOthers)
         {"#define \\([A-Z_]*\\) \\1$", "#define FOO FOO", false, true},
         {"#define \\([A-Z_]*\\) \\1$", "#define FOO BAR", false, true},      // the wider form matches
         {"#define \\([A-Z_]*\\) \\1$", "#define foo(x) x", false, false},
-        {"\\(ab\\)\\1x", "ab x", false, true},
+        {"#define \\([A-Z_]*\\) \\1$", "#define FOO 1", false, false},   // \1 takes what [A-Z_]* can
+        {"\\(ab\\)\\1x", "abcdx", false, false},
+        // A group that asserts something, or refers back itself, stands for any text.
+        {"\\(^a\\)\\1", "aa", false, true},
+        {"\\(\\<a\\)\\1", "aa", false, true},
+        {"\\(a$\\)\\1", "aa", false, true},
+        {"\\(a\\)\\(b\\1\\)\\2", "ababa", false, true},
+        {"\\(a\\)\\(b\\1\\)\\2", "abbb", false, false},
+        {"\\([0-9^]\\)\\1", "^^", false, true},              // "^" inside a bracket is a character
+        {"\\(ab\\)\\1x", "ab x", false, false},
         {"\\(ab\\)\\1x", "abab", false, false},
         {"\\(a\\)\\1", "AA", true, true},
         {"\\(a\\)\\1", "bb", true, false},
-        {"[\\1]\\(q\\)\\1", "\\q", false, true},          // "\1" inside a bracket is two characters
+        {"[\\1]\\(q\\)\\1", "1qq", false, true},           // "\1" inside a bracket is two characters
         {"[\\1]\\(q\\)\\1", "zqq", false, false},
         {"\\([]x]\\)\\1", "]]", false, true},            // "]" first in a list
         {"\\(x\\)\\1*y", "xy", false, true},              // a repeated reference may be absent
