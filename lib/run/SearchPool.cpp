@@ -145,7 +145,9 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
         Seek(TSearchRun& run, Worker& worker) : TSFTextSeek(run), worker(worker) {}
         bool ReportLine(const TSeekReport& report) override
         {
-            if (!TSFTextSeek::ReportLine(report) || !worker.CountMatches(report.matchCount)) {
+            // The matches are counted with the line's first entry, under the same lock.
+            worker.uncountedMatches = report.matchCount;
+            if (!TSFTextSeek::ReportLine(report) || !worker.CountMatches()) {
                 stopRequested = true;
                 return false;
             }
@@ -181,6 +183,8 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
             }
             chunk.bytes.append(text);
             chunk.pieces.push_back(piece);
+            chunk.matches += uncountedMatches;
+            uncountedMatches = 0;
             full = chunk.bytes.size() >= kChunkBytes;
         }
         if (full)
@@ -214,14 +218,17 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
         return DefaultAnswer(request.style);
     }
 
-    // Counts the matches of a line the worker's run has listed; false once the pool has left
-    // the worker.
-    bool CountMatches(std::int32_t matches)
+    // Counts the matches of a line the worker's run has listed, unless its first entry did;
+    // false once the pool has left the worker.
+    bool CountMatches()
     {
+        if (uncountedMatches == 0)
+            return !seek.stopRequested;
         std::lock_guard guard(chunkLock);
         if (left)
             return false;
-        chunk.matches += matches;
+        chunk.matches += uncountedMatches;
+        uncountedMatches = 0;
         return true;
     }
 
@@ -311,6 +318,7 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
     std::mutex chunkLock;      // guards `chunk` and `left`, which the run's thread takes over from a stuck worker
     Chunk chunk;
     bool left = false;         // the pool no longer waits for this worker
+    std::int32_t uncountedMatches = 0;  // of the line being listed, until an entry takes them
 };
 
 TSearchPool::TSearchPool(TSearchRun& searchRun, TGrepTextSeek& runSeek, const Limits& given)

@@ -1,5 +1,6 @@
 #include "run/SearchRun.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>

@@ -88,7 +88,9 @@ void ConsoleSink::WriteColoured(std::string_view text, const TSFListData* data)
 void ConsoleSink::Write()
 {
     errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), out) == line.size())
+    // Only the run's own thread writes the list (a search's worker threads hand their entries to
+    // it), so the stream need not be locked for each line.
+    if (fwrite_unlocked(line.data(), 1, line.size(), out) == line.size())
         return;
     writeError = errno ? errno : EIO;
     if (run)
