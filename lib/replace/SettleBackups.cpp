@@ -90,6 +90,18 @@ void RemoveStaleTemporaryFile(void*, TFindResult* result, std::intptr_t)
         RemoveStaleTemporary(result->path);
 }
 
+// Removes the temporary files that a rewrite left when it was killed (a rewrite going on holds
+// its own, and it stays).
+void RemoveStaleTemporaries(const std::vector<std::string>& starts, bool recurse)
+{
+    std::string specs = std::string(kOldTempName) + ";" + kTempPrefix + "??????";
+    TFileFind finder(RemoveStaleTemporaryFile, nullptr, (recurse ? unsigned{Recurse} : 0u) | IncludeHidden, nullptr,
+                     specs.c_str(), 0);
+    finder.uniqueNames = true;
+    for (const std::string& directory : starts)
+        finder.Find(directory.c_str(), nullptr, nullptr, nullptr, KeepOptions, 0);
+}
+
 namespace {
 
 bool SameTime(const timespec& a, const timespec& b)
@@ -209,6 +221,8 @@ SettleResult TTextSwap::SettleBackups(const char* startPaths, bool commit, bool 
             WriteRunRecord(record);
         }
     }
+    // A run that was killed may have left a file half written beside its original.
+    RemoveStaleTemporaries(starts, recurse);
     return result;
 }
 
@@ -237,13 +251,7 @@ bool TTextSwap::BeginReplacement(const char* startPaths, bool recurse)
         (void)whole;  // a backup that could not go was reported once; the record goes all the same
         unlink(record.path.c_str());
     }
-    // Temporary files left by a rewrite that was killed.
-    std::string specs = std::string(kOldTempName) + ";" + kTempPrefix + "??????";
-    TFileFind finder(RemoveStaleTemporaryFile, this, (recurse ? unsigned{Recurse} : 0u) | IncludeHidden, nullptr,
-                     specs.c_str(), 0);
-    finder.uniqueNames = true;
-    for (const std::string& directory : starts)
-        finder.Find(directory.c_str(), nullptr, nullptr, nullptr, KeepOptions, 0);
+    RemoveStaleTemporaries(starts, recurse);
     record.Prepare(starts, recurse);
     return true;
 }

@@ -253,6 +253,22 @@ TEST(SfgrepReplace, UndoAndCommitSayWhatTheyDid)
     EXPECT_FALSE(fs::exists(dir / "a.txt.SiftonBak"));
 }
 
+// A rewrite killed before its file was in place leaves its temporary file; undoing or committing
+// the run takes it away with the backups, as the next replacement would.
+TEST(SfgrepReplace, UndoAndCommitTakeAwayTheFileAKilledRewriteLeft)
+{
+    TempStateHome state;
+    TempDir dir;
+    dir.Write("a.txt", "cat\n");
+    for (const char* settle : {"-U", "-K"}) {
+        const std::string stale = dir.Write("sub/_MB__vv_.Xy12Zq", "half written");
+        ProgramRun run = Sfgrep(dir, {settle, "-O", "C"});
+        EXPECT_EQ(run.status, 1) << settle << run.err;
+        EXPECT_FALSE(fs::exists(stale)) << settle;
+        EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "cat\n");
+    }
+}
+
 // Two runs at once in one folder, over disjoint and over the same files: no file ever holds
 // another file's content, and a run that reports success committed every file it changed.
 TEST(SfgrepReplace, TwoRunsAtOnceNeverMixFiles)
