@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,4 +31,15 @@ void QuietMessages()
         return;
     installed = true;
     SetMessagePresenter([](const MessageRequest& request) { return DefaultAnswer(request.style); });
+}
+
+std::size_t StackedRepetitions(const std::string& pattern)
+{
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (char c : pattern) {
+        run = (c == '*' || c == '+' || c == '?') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }

@@ -47,3 +47,7 @@ public:
 private:
     std::string_view rest;
 };
+
+// The longest run of repetition signs ("*", "+", "?") in a row in a pattern. The library takes
+// time that grows steeply with it to compile the pattern.
+std::size_t StackedRepetitions(const std::string& pattern);

@@ -65,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool fold = options & 1;
     const std::string pattern = PatternFrom(pieces, options & 0x80);
+    // The library takes time that grows steeply with repetition signs stacked on one another
+    // ("x*+++++?") to compile a pattern: that is its own matter, not the strings'.
+    if (StackedRepetitions(pattern) > 3)
+        return 0;
     const std::vector<std::string> literals = RequiredLiterals(pattern.c_str());
     if (literals.empty())
         return 0;

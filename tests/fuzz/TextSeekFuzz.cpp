@@ -262,18 +262,6 @@ void CheckAgainstReference(const std::string& content, const std::string& search
     FUZZ_CHECK(outcome.total == total, search + "\n" + content);
 }
 
-// The longest run of repetition operators in the pattern.
-std::size_t StackedRepetitions(const std::string& pattern)
-{
-    std::size_t longest = 0;
-    std::size_t run = 0;
-    for (char c : pattern) {
-        run = (c == '*' || c == '+' || c == '?') ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    return longest;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
