@@ -146,6 +146,21 @@ bool IsRealDirectory(int dirFd, const char* name, unsigned char type)
     return fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Fills `data` for the entry `name` with what the listing tells: the type's `attributes` (and
+// the hidden one by the name), no size or time.
+void FillFromListing(std::string_view name, std::uint32_t attributes, std::uint64_t volume, std::uint64_t fileId,
+                     WIN32_FIND_DATAA* data)
+{
+    if (name[0] == '.')
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    data->dwFileAttributes = attributes ? attributes : std::uint32_t(FILE_ATTRIBUTE_NORMAL);
+    data->nFileSize = 0;
+    data->ftLastWriteTime = 0;
+    data->volume = volume;
+    data->fileId = fileId;
+    data->cFileName.assign(name);
+}
+
 // Reads the whole directory and puts its entries in name order. A read error ends the listing
 // early; the entries read until then are still handed out, and the error is told after them.
 // The directory's own size (on most file systems, the bytes its entries take up) sets the room
@@ -207,21 +222,12 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
             continue;
         if (handle->limitToDirectories && type == DT_DIR) {
             // A listing of directories only tells what the listing itself knows.
-            data->dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | (name[0] == '.' ? std::uint32_t(FILE_ATTRIBUTE_HIDDEN) : 0u);
-            data->nFileSize = 0;
-            data->ftLastWriteTime = 0;
-            data->volume = 0;
-            data->fileId = 0;
-            data->cFileName.assign(name);
+            FillFromListing(name, FILE_ATTRIBUTE_DIRECTORY, 0, 0, data);
             return true;
         }
         if (type == DT_REG && handle->detail == FindDetail::Listing && !handle->limitToDirectories) {
-            data->dwFileAttributes = name[0] == '.' ? std::uint32_t(FILE_ATTRIBUTE_HIDDEN) : FILE_ATTRIBUTE_NORMAL;
-            data->nFileSize = 0;
-            data->ftLastWriteTime = 0;
-            data->volume = static_cast<std::uint64_t>(handle->device);
-            data->fileId = static_cast<std::uint64_t>(entry.fileId);
-            data->cFileName.assign(name);
+            FillFromListing(name, 0, static_cast<std::uint64_t>(handle->device), static_cast<std::uint64_t>(entry.fileId),
+                            data);
             return true;
         }
         if (FillEntry(fd, path, name, type, handle->limitToDirectories, data, handle->volume) ==

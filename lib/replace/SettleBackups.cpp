@@ -90,6 +90,8 @@ void RemoveStaleTemporaryFile(void*, TFindResult* result, std::intptr_t)
         RemoveStaleTemporary(result->path);
 }
 
+namespace {
+
 // Removes the temporary files that a rewrite left when it was killed (a rewrite going on holds
 // its own, and it stays).
 void RemoveStaleTemporaries(const std::vector<std::string>& starts, bool recurse)
@@ -101,8 +103,6 @@ void RemoveStaleTemporaries(const std::vector<std::string>& starts, bool recurse
     for (const std::string& directory : starts)
         finder.Find(directory.c_str(), nullptr, nullptr, nullptr, KeepOptions, 0);
 }
-
-namespace {
 
 bool SameTime(const timespec& a, const timespec& b)
 {

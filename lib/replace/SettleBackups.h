@@ -17,8 +17,6 @@ std::vector<std::string> BackupDirectories(const char* startPaths, std::vector<s
 
 // The file finder's callback that removes a stale temporary file of ours.
 void RemoveStaleTemporaryFile(void* context, TFindResult* result, std::intptr_t extra);
-// Removes the temporary files that killed rewrites left below the folders `starts`.
-void RemoveStaleTemporaries(const std::vector<std::string>& starts, bool recurse);
 
 // Deletes (commit) or puts back (restore) one recorded backup. Returns 1 when it did so, 0 when
 // there was nothing to do (the backup was never made, or is gone), -1 after a message.
