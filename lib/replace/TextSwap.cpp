@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "common/ErrorReport.h"
-#include "search/RegexPattern.h"
+#include "search/RegexLiterals.h"
 #include "text/FileLines.h"
 #include "text/LineWriter.h"
 #include "common/MiddleEllipsis.h"
@@ -188,17 +188,10 @@ bool TTextSwap::CheckGroupReferences(const char* searchText, std::uint32_t searc
     const int wanted = replacement.HighestGroup();
     if (wanted <= 0)
         return true;
-    std::size_t groups = 0;
-    if (searchOptions & RegExpr) {
-        re_pattern_buffer compiled{};
-        char message[kRegexMessageSize];
-        const bool refused = CompilePattern(&compiled, searchText ? searchText : "", false, message) != nullptr;
-        groups = compiled.re_nsub;
-        FreePattern(&compiled, nullptr);  // also what a failed compile allocated
-        if (refused)
-            return true;  // the run itself says why the expression is refused
-    }
-    if (static_cast<std::size_t>(wanted) <= groups)
+    // Counted without compiling: the library can take very long to compile some patterns, and
+    // the run compiles where it can be stopped.
+    const int groups = (searchOptions & RegExpr) ? GroupCount(searchText ? searchText : "") : 0;
+    if (wanted <= groups)
         return true;
     if (!(searchOptions & RegExpr))
         ReportError("The replacement text refers to group \\%d, but a plain search text has no groups; \\& stands "
@@ -207,7 +200,7 @@ bool TTextSwap::CheckGroupReferences(const char* searchText, std::uint32_t searc
     else
         ReportError("The replacement text refers to group \\%d, but the search expression has %d group(s) "
                     "\\( \\); \\& stands for the whole match",
-                    wanted, static_cast<int>(groups));
+                    wanted, groups);
     return false;
 }
 

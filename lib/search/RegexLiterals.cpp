@@ -228,6 +228,11 @@ std::vector<std::string> RequiredLiterals(const char* pattern)
     return literals;
 }
 
+int GroupCount(const char* pattern)
+{
+    return GroupsOpening(pattern, pattern + std::strlen(pattern));
+}
+
 bool HoldsBackReference(const char* pattern)
 {
     for (const char* p = std::strchr(pattern, '\\'); p; p = std::strchr(p + 1, '\\'))

@@ -14,6 +14,10 @@ std::vector<std::string> RequiredLiterals(const char* pattern);
 // digit counts, also one that an escaped backslash makes literal.
 bool HoldsBackReference(const char* pattern);
 
+// The number of groups ("\\(") the pattern opens, as the library counts them when it compiles a
+// pattern that it accepts; found without compiling.
+int GroupCount(const char* pattern);
+
 // The end of the bracket expression that opens at `open` (its closing ']'), or null when it
 // does not close.
 const char* BracketEnd(const char* open);

@@ -5,6 +5,7 @@
 
 #include "search/LiteralScanner.h"
 #include "search/RegexLiterals.h"
+#include "search/RegexPattern.h"
 #include "platform/CharTable.h"
 
 namespace {
@@ -55,6 +56,23 @@ TEST(RegexLiterals, NamesOnlyStringsThatEveryMatchHolds)
     };
     for (const auto& [pattern, literals] : cases)
         EXPECT_EQ(RequiredLiterals(pattern), literals) << pattern;
+}
+
+// The groups are counted without compiling, so the count must be the library's own for every
+// pattern it accepts: brackets, escapes and nesting included.
+TEST(RegexLiterals, CountsGroupsAsTheLibraryDoes)
+{
+    const char* patterns[] = {
+        "abc", "\\(ab\\)", "\\(a\\(b\\)\\)\\(c\\)", "[\\(]x\\(y\\)", "\\\\(x", "[]\\(]\\(q\\)",
+        "[^]\\(]", "x[[.(.]]\\(y\\)", "(a)(b)", "\\(\\)*\\1", "[[:alpha:]]\\(z\\)",
+    };
+    for (const char* pattern : patterns) {
+        re_pattern_buffer compiled{};
+        char message[kRegexMessageSize];
+        ASSERT_EQ(CompilePattern(&compiled, pattern, false, message), nullptr) << pattern;
+        EXPECT_EQ(static_cast<std::size_t>(GroupCount(pattern)), compiled.re_nsub) << pattern;
+        FreePattern(&compiled, nullptr);
+    }
 }
 
 TEST(LiteralScanner, FindsTheFirstOccurrenceWithAndWithoutCase)
