@@ -10,7 +10,9 @@
 #include "text/TextFormat.h"
 #include "platform/MessagePresenter.h"
 #include "platform/SysIO.h"
+#include "run/PatternTrial.h"
 #include "run/SearchPool.h"
+#include "search/RegexPattern.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
         return RunOutcome::StopRequested;
     }
     running = true;
+    RunOutcome outcome = RunOutcome::Completed;
     runResult = {};
     sink.ClearEntries();
     Dispatch(TSearchHost::DispatchPoint::ListCleared);
@@ -109,6 +112,8 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
 
     // The options first: how the string is prepared depends on them.
     seek.options = extraOptions | (request.options & kSeekOptionMask);
+    if ((seek.options & RegExpr) && !TryPattern(request, seek, outcome))
+        return outcome;
     if (!seek.SetSearchString(request.searchText.c_str())) {
         host.FocusSearchString();
         return End(seek, RunOutcome::SearchTextRefused);
@@ -159,6 +164,32 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
         return End(seek, RunOutcome::Aborted);
     }
     return End(seek, RunOutcome::Completed);
+}
+
+// Compiles the regular expression in a copy of the process first, where a pattern the library
+// takes too long over or fails on does no harm; meanwhile the host's events go through, so a stop
+// ends the wait. False, with the run ended (`outcome`), when the pattern is not to be compiled here.
+bool TSearchRun::TryPattern(const TSearchRequest& request, TGrepTextSeek& seek, RunOutcome& outcome)
+{
+    fileFinder.aborted = false;
+    const PatternTrialResult result =
+        TryPatternApart(seek, request.searchText.c_str(), request.lineTimeLimit, [this] {
+            Dispatch(TSearchHost::DispatchPoint::Progress);
+            return !fileFinder.aborted;
+        });
+    if (result == PatternTrialResult::Ready)
+        return true;
+    if (result == PatternTrialResult::Stopped) {
+        host.SetStatusText(kAbortLine);
+        AddLine(kAbortLine, ekNotice);
+        outcome = End(seek, RunOutcome::Aborted);
+        return false;
+    }
+    char message[kRegexMessageSize];
+    ReportError("%s", DescribeRefusedPattern(result, message));
+    host.FocusSearchString();
+    outcome = End(seek, RunOutcome::SearchTextRefused);
+    return false;
 }
 
 void TSearchRun::PrepareFileSearches(std::uint32_t options, bool examine, TGrepTextSeek& seek)

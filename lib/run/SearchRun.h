@@ -76,6 +76,7 @@ struct TSearchRequest {
     int workers = 0;
     // With workers: a line on which the regular-expression library has not answered after this
     // many milliseconds is given up, with a line that says so, and the run goes on; 0: no limit.
+    // A regular expression that takes longer to compile is refused.
     int lineTimeLimit = 0;
 };
 
@@ -146,6 +147,7 @@ private:
     void OnFileFound(TFindResult* result, std::intptr_t extra);
     void AddLine(const char* text, EntryKind kind);
     RunOutcome End(TGrepTextSeek& seek, RunOutcome outcome);
+    bool TryPattern(const TSearchRequest& request, TGrepTextSeek& seek, RunOutcome& outcome);
     void FinishPool();
 
     bool running = false;

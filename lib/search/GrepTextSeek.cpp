@@ -289,6 +289,16 @@ bool TGrepTextSeek::CompileSearchPattern(const char* text, bool characters, char
     return true;
 }
 
+void TGrepTextSeek::PrepareEveryForm()
+{
+    for (TextEncoding each : {TextEncoding::CodePage1252, TextEncoding::Latin1, TextEncoding::Utf8})
+        for (bool utf8Content : {false, true}) {
+            encoding = each;
+            PrepareForFile(utf8Content);
+        }
+    preparedKey = -1;  // matches no file: the next one prepares again
+}
+
 // Prepares the search for the current file's encoding. A search string that is ASCII needs
 // nothing, unless a pattern must match UTF-8 characters; else the string is converted into the
 // file's encoding, and in UTF-8 text ignoring case beyond ASCII and patterns that take single

@@ -89,6 +89,10 @@ public:
     virtual void EndOfRun() {}
 
     const char* SetSearchString(const char* text);
+    // Prepares the search string set last for every kind of file in turn (each encoding, UTF-8
+    // matched byte by byte and character by character), as a run's files would one by one: all
+    // the library is ever asked to compile for it. Leaves the seek prepared for no file.
+    void PrepareEveryForm();
     bool Close();
 
     unsigned char firstChar = 0;
@@ -234,7 +238,7 @@ private:
     StarredLiteralSearch starredLiteral;  // finds the matches of "[a-z]*tion" and the like itself
     BackReferenceFilter backReferenceFilter;  // passes over lines a back-reference pattern cannot match
     // What the search is prepared for: 0 the search string's own bytes, else a key of the
-    // file's encoding and of whether UTF-8 is matched character by character.
+    // file's encoding and of whether UTF-8 is matched character by character; -1 nothing yet.
     int preparedKey = 0;
     bool textIsAscii = true;           // the search string is ASCII: the same in every encoding
     bool patternNeedsCharacters = false;  // NeedsCharacterMatching(search string)

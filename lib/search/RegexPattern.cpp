@@ -71,15 +71,19 @@ char* CompilePattern(re_pattern_buffer* pattern, const char* text, bool foldCase
 
     RegexLocaleScope scope(characters);
     const char* error = re_compile_pattern(text, std::strlen(text), pattern);
-    if (error) {
-        std::snprintf(message, kRegexMessageSize, kCompileFailure, "re_compile_pattern", "pattern buffer", error);
-        return message;
-    }
+    if (error)
+        return DescribeCompileFailure(message, error);
     if (re_compile_fastmap(pattern) != 0) {
         std::snprintf(message, kRegexMessageSize, kCompileFailure, "re_compile_fastmap", "fastmap", "Internal error");
         return message;
     }
     return nullptr;
+}
+
+char* DescribeCompileFailure(char* message, const char* reason)
+{
+    std::snprintf(message, kRegexMessageSize, kCompileFailure, "re_compile_pattern", "pattern buffer", reason);
+    return message;
 }
 
 void FreePattern(re_pattern_buffer* pattern, re_registers* registers)

@@ -21,6 +21,10 @@ void FoldTable(bool foldCase, unsigned char table[256]);
 char* CompilePattern(re_pattern_buffer* pattern, const char* text, bool foldCase, char* message,
                      bool characters = false);
 
+// Fills `message` (kRegexMessageSize bytes) with the words of a failed compile for `reason` and
+// returns it.
+char* DescribeCompileFailure(char* message, const char* reason);
+
 // The library reads the multibyte settings of the thread's locale when it compiles and when it
 // searches: inside this scope the calling thread's locale is C (bytes) or C.UTF-8 (characters).
 // Only the calling thread is affected, and only while the scope lasts.

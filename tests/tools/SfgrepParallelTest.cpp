@@ -77,4 +77,45 @@ TEST(SfgrepParallel, ALineTheLibraryDoesNotDecideInTimeIsReportedAndTheRunGoesOn
     }
 }
 
+// The library compiles "^a*+++++" for minutes and overflows its stack on groups nested thirty
+// thousand deep: such a pattern is refused with the words of a failed compile, nothing is read or
+// rewritten, and the exit status is 2.
+TEST(SfgrepParallel, APatternTheLibraryCannotCompileInTimeOrAtAllIsRefused)
+{
+    TempDir dir;
+    const std::string path = dir.Write("a.txt", "aaa\n");
+    std::string deep;
+    for (int i = 0; i < 30000; ++i)
+        deep += "\\(";
+    deep += "a";
+    for (int i = 0; i < 30000; ++i)
+        deep += "\\)";
+    const std::string refused = "sfgrep: RegEx function re_compile_pattern() could not compile the pattern buffer "
+                                "needed for the regular expression search mechanisms:\n";
+    struct Case {
+        std::string text;
+        SfgrepArgs more;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"^a*+++++", {}, "The regular expression took too long to compile"},
+        {"\\(\\(\\(\\(\\(\\(^\\)*\\)+\\)+\\)+\\)+\\)+", {"-j", "1"}, "The regular expression took too long to compile"},
+        {"^a*+++++", {"-R", "b"}, "The regular expression took too long to compile"},
+        {deep, {}, "Regular expression too big"},
+    };
+    for (const Case& c : cases) {
+        SfgrepArgs arguments{"-S", c.text, "-O", "W", "-T", "0.3"};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        const auto start = std::chrono::steady_clock::now();
+        ProgramRun run = Sfgrep(dir, arguments);
+        const std::string shown = c.text.substr(0, 40);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << shown;
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_EQ(run.out.rfind("----0 match(es) found in 0 file(s)", 0), 0u) << shown << "\n" << run.out;
+        // A sanitizer build may also tell of the stack it caught overflowing.
+        EXPECT_NE(run.err.find(refused + c.reason + "\n"), std::string::npos) << shown << "\n" << run.err;
+        EXPECT_EQ(ReadFileBytes(path), "aaa\n");
+    }
+}
+
 }  // namespace

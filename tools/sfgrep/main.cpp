@@ -164,7 +164,6 @@ int Search(ConsoleRun& console, TSearchRequest& request, const RunSwitches& run)
 {
     TSFTextSeek seek(console.run);
     request.workers = run.threads > 0 ? run.threads : UsableProcessors();
-    request.lineTimeLimit = run.lineTimeLimit;
     RunOutcome outcome = console.run.RunSearch(request, seek, 0, false);
     if (!console.sink.Finish())
         return 2;
@@ -213,6 +212,8 @@ int main(int argc, char** argv)
     const std::string startDirs = request.startDirs.empty() ? "." : request.startDirs;
     if (replace.commit || replace.undo)
         return SettleEarlierRun(console, startDirs, replace.commit, request.options & SubDirs);
+    // Also the longest a pattern may take to compile.
+    request.lineTimeLimit = runSwitches.lineTimeLimit;
     if (replace.replace)
         return Replace(console, request, replace, startDirs);
     return Search(console, request, runSwitches);

@@ -193,6 +193,38 @@ TEST_F(MainFormSearch, StopEndsTheRunAtOnceWhileTheLibraryDoesNotAnswer)
     EXPECT_TRUE(window->cboSearchString->isEnabled());
 }
 
+// The library takes minutes to compile this pattern: the window answers meanwhile, and Stop ends
+// the run at once without a word about the pattern.
+TEST_F(MainFormSearch, StopEndsTheRunAtOnceWhileThePatternCompiles)
+{
+    dir.Write("slow/a.txt", "aaa\n");
+    Open();
+    window->show();
+    window->cboSearchString->setEditText("^a*+++++");
+    window->cboFileSpec->setEditText("*.txt");
+    window->cboStartDirs->setEditText(QString::fromStdString(dir / "slow"));
+    window->chRegExpr->setChecked(true);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point clicked;
+    QTimer::singleShot(300, [&] {
+        EXPECT_TRUE(window->run->Running());
+        clicked = Clock::now();
+        QTest::mouseClick(SearchButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(SearchButton(), Qt::LeftButton);
+    EXPECT_LT(Clock::now() - clicked, std::chrono::seconds(1));
+
+    EXPECT_EQ(Entries(), (std::vector<std::string>{
+                             "*********** USER ABORTED SEARCH ! ***********",
+                             "",
+                             "----0 match(es) found in 0 file(s). 0 file(s) searched----",
+                         }));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_FALSE(window->run->Running());
+    EXPECT_TRUE(window->cboSearchString->isEnabled());
+}
+
 TEST_F(MainFormSearch, NoFileSpecAsksWithAHelpButtonThatOpensTheTopic)
 {
     WriteSmallTree();
