@@ -1,5 +1,6 @@
 #include "platform/ForkedTrial.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -10,21 +11,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
 // How long one wait for the copy lasts before `keepWaiting` is asked again.
 constexpr int kWaitSliceMs = 10;
 
-void LimitStack(std::size_t bytes)
+// Lowers the soft limit of `resource` to `bytes`, unless it is lower already.
+void Limit(int resource, std::size_t bytes)
 {
     rlimit limit{};
-    if (getrlimit(RLIMIT_STACK, &limit) != 0)
+    if (getrlimit(resource, &limit) != 0)
         return;
     if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > bytes) {
         limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_STACK, &limit);
+        setrlimit(resource, &limit);
     }
+}
+
+// The address space this process has taken, in bytes (0 when it cannot be learnt).
+std::size_t AddressSpaceInUse()
+{
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[64] = {};
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return 0;
+    return std::strtoull(text, nullptr, 10) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // Waits up to one slice for the copy to end: on its process descriptor when there is one, else
@@ -42,7 +59,7 @@ void WaitSlice(int pidfd)
 
 TrialResult Outcome(int status)
 {
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TrialResult::Passed : TrialResult::Crashed;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TrialResult::Passed : TrialResult::Failed;
 }
 
 }  // namespace
@@ -58,18 +75,22 @@ std::size_t DefaultThreadStackSize()
     return size;
 }
 
-TrialResult RunForkedTrial(const std::function<void()>& work, const std::function<bool()>& keepWaiting,
-                           std::size_t stackLimit)
+TrialResult RunForkedTrial(const std::function<bool()>& work, const std::function<bool()>& keepWaiting,
+                           const TrialLimits& limits)
 {
+    // Learnt before the copy is made: the copy's own figure would include what it allocates.
+    const std::size_t inUse = limits.memory ? AddressSpaceInUse() : 0;
     const pid_t child = fork();
     if (child < 0)
         return TrialResult::NotRun;
     if (child == 0) {
-        if (stackLimit)
-            LimitStack(stackLimit);
-        work();
+        if (limits.stack)
+            Limit(RLIMIT_STACK, limits.stack);
+        if (limits.memory && inUse)
+            Limit(RLIMIT_AS, inUse + limits.memory);
+        const bool passed = work();
         // No exit handlers, no flushing of the streams shared with the caller.
-        _exit(0);
+        _exit(passed ? 0 : 1);
     }
     // Called directly: this glibc's header declares the wrapper without C linkage.
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));

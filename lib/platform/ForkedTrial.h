@@ -14,17 +14,26 @@
 #include <functional>
 
 enum class TrialResult {
-    Passed,   // the work ended normally
-    Crashed,  // the copy died of a signal, or the work ran out of stack
+    Passed,   // the work ended and said it went well
+    Failed,   // the work said it did not, ran out of stack, or the copy died of a signal
     GivenUp,  // `keepWaiting` said no before the work ended; the copy is killed
     NotRun,   // no copy could be made (or its end could not be learnt): nothing is known
 };
 
+// What the copy may use.
+struct TrialLimits {
+    // Bytes its stack may grow to (0: as this process's), so that work which fits passes on any
+    // thread with a stack of that size.
+    std::size_t stack = 0;
+    // Bytes of address space it may take on beyond what this process has (0: no limit): past
+    // them its allocations fail.
+    std::size_t memory = 0;
+};
+
 // Runs `work` in a copy of this process and waits for it, asking `keepWaiting` every few
-// milliseconds while it lasts. With `stackLimit` the copy's stack may grow to that many bytes
-// only, so that work which fits passes on any thread with a stack of that size.
-TrialResult RunForkedTrial(const std::function<void()>& work, const std::function<bool()>& keepWaiting,
-                           std::size_t stackLimit = 0);
+// milliseconds while it lasts.
+TrialResult RunForkedTrial(const std::function<bool()>& work, const std::function<bool()>& keepWaiting,
+                           const TrialLimits& limits = {});
 
 // The stack size of a thread started without one given (std::thread), in bytes.
 std::size_t DefaultThreadStackSize();

@@ -1,11 +1,33 @@
 #include "run/PatternTrial.h"
 
 #include <chrono>
+#include <libintl.h>
+#include <string>
 
 #include "platform/ForkedTrial.h"
 #include "platform/MessagePresenter.h"
 #include "search/GrepTextSeek.h"
 #include "search/RegexPattern.h"
+
+namespace {
+
+// The address space a pattern may take to compile in all its forms. A list of 5,000 words
+// joined by "\\|" takes some 400 MB; groups that nest repetitions ("\\(\\(a\\)+\\)+" twenty deep)
+// take more than the machine has.
+constexpr std::size_t kPatternMemory = std::size_t{2} << 30;
+
+// Whether a message tells that memory ran out: the library's words (also as translated for this
+// process's language) or the engine's own.
+bool TellsOfExhaustedMemory(const std::string& text)
+{
+    const char* translated = dgettext("libc", "Memory exhausted");
+    for (const char* words : {"Memory exhausted", translated, "Could not allocate memory"})
+        if (text.find(words) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
 
 PatternTrialResult TryPatternApart(TGrepTextSeek& seek, const char* text, int limitMs,
                                    const std::function<bool()>& keepWaiting)
@@ -13,10 +35,17 @@ PatternTrialResult TryPatternApart(TGrepTextSeek& seek, const char* text, int li
     // The locales the library compiles in are made here, before the copy: making one takes locks.
     CharacterPatternsAvailable();
     auto compileEverything = [&] {
-        // What the copy would say is said again by the run, which compiles the same way.
-        SetThreadMessagePresenter([](const MessageRequest&) { return IDOK; });
+        // What the copy would say is said again by the run, which compiles the same way; only
+        // memory running out is the copy's own tale.
+        bool memoryLasted = true;
+        SetThreadMessagePresenter([&](const MessageRequest& request) {
+            if (TellsOfExhaustedMemory(request.text))
+                memoryLasted = false;
+            return IDOK;
+        });
         if (seek.SetSearchString(text))
             seek.PrepareEveryForm();
+        return memoryLasted;
     };
     const auto start = std::chrono::steady_clock::now();
     bool outOfTime = false;
@@ -29,8 +58,11 @@ PatternTrialResult TryPatternApart(TGrepTextSeek& seek, const char* text, int li
     };
     // The workers compile forms of the pattern on threads of their own: what fits their stacks
     // passes.
-    switch (RunForkedTrial(compileEverything, waitOn, DefaultThreadStackSize())) {
-    case TrialResult::Crashed:
+    TrialLimits limits;
+    limits.stack = DefaultThreadStackSize();
+    limits.memory = kPatternMemory;
+    switch (RunForkedTrial(compileEverything, waitOn, limits)) {
+    case TrialResult::Failed:
         return PatternTrialResult::TooLarge;
     case TrialResult::GivenUp:
         return outOfTime ? PatternTrialResult::TooSlow : PatternTrialResult::Stopped;

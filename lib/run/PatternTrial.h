@@ -1,9 +1,10 @@
 #pragma once
 // Compiling a run's regular expression in a copy of the process first. The library compiles some
-// short patterns in time that grows steeply with their repetition signs ("^a*+++++" takes minutes)
-// and overflows its stack on deeply nested groups, and neither can be interrupted. Tried in a copy
-// that can be killed, such a pattern costs the copy: the run's thread keeps letting the window's
-// events through, a stop ends the wait, and so does a time limit.
+// short patterns in time or memory that grows steeply with their repetition signs ("^a*+++++"
+// takes minutes, twenty nested "\\(...\\)+" more memory than the machine has) and overflows its
+// stack on deeply nested groups, and none of it can be interrupted. Tried in a copy that can be
+// killed and whose memory is bounded, such a pattern costs the copy: the run's thread keeps
+// letting the window's events through, a stop ends the wait, and so does a time limit.
 
 #include <functional>
 
@@ -12,7 +13,7 @@ class TGrepTextSeek;
 enum class PatternTrialResult {
     Ready,     // the pattern compiles in every form in time (or fails to compile, as the run says)
     TooSlow,   // its compiling outlasted the time limit
-    TooLarge,  // its compiling crashed the copy
+    TooLarge,  // its compiling ran out of memory or stack, or crashed the copy
     Stopped,   // `keepWaiting` ended the wait
 };
 
