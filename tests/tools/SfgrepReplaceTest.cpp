@@ -195,8 +195,9 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
             return files;
         };
         ProgramRun rerun = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
-        // Files changed by a run that kept backups: their backups are the only way back.
-        if (backups && changed > 0) {
+        // Files changed by a run that kept backups and was killed before it ended: their backups
+        // are the only way back. (On a fast machine the run may also have ended before the kill.)
+        if (backups && changed > 0 && WIFSIGNALED(status)) {
             EXPECT_EQ(rerun.status, 2);
         }
         if (rerun.status == 2) {
