@@ -855,6 +855,20 @@ void TTextSwap::ReleaseHeldChanges()
     held.clear();
 }
 
+// The file stays as it was. A line the library did not decide in time is said so; after a stop
+// the run itself says that it ended.
+void TTextSwap::LibraryCallGivenUp(int lineNo)
+{
+    fileFailed = true;
+    if (stopRequested)
+        return;
+    FormatBounded(outLine.data(), static_cast<int>(outLine.size()),
+                  "*** \"%s\": the regular expression took too long on line %d ***", fileName ? fileName : "", lineNo);
+    TSeekReport message;
+    message.text = outLine.data();
+    ReportSwap(message);
+}
+
 // A line longer than the reader's limit is searched whole: a file with a match anywhere in it,
 // also across a place where the reader cuts it, is left as it is with a message; without one,
 // its pieces are passed over. A line too long to be searched whole counts as holding a match.

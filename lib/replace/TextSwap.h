@@ -125,6 +125,7 @@ public:
 
 protected:
     LongLineAction MeetLongLine(int lineNo) override;
+    void LibraryCallGivenUp(int lineNo) override;
 
 private:
     enum class Refusal { None, Cut, Nul, Wide };

@@ -125,6 +125,16 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
     fileFinder.options = ((request.options & SubDirs) ? Recurse : ReportNoMatch) | IncludeHidden;
     fileFinder.SetFileSpecs(request.fileSpecs.c_str(), true);
 
+    // A search on this thread waits for the library on a thread of its own: a stop is taken and
+    // the time limit kept whatever the pattern does.
+    if (request.workers == 0 && (seek.options & RegExpr)) {
+        const int limit = request.lineTimeLimit;
+        seek.watchLibraryCalls = true;
+        seek.libraryCallWait = [this, limit](std::int64_t waited) {
+            Dispatch(TSearchHost::DispatchPoint::Progress);
+            return !fileFinder.aborted && (limit <= 0 || waited < limit);
+        };
+    }
     if (request.workers > 0) {
         TSearchPool::Limits limits;
         limits.workers = request.workers;
@@ -213,6 +223,8 @@ void TSearchRun::FinishPool()
 RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
 {
     FinishPool();
+    seek.libraryCallWait = nullptr;
+    seek.watchLibraryCalls = false;
     seek.EndOfRun();
     unreadable += fileFinder.unreadable;
     fileFinder.unreadable = 0;

@@ -442,6 +442,7 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
     }
     if (!(format & tf::Unsearchable)) {
         stopRequested = false;
+        libraryCallGivenUp = false;
         progressTime = MonotonicMilliseconds();
         if (lineBuffer.empty()) {
             try {
@@ -719,12 +720,15 @@ bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
 // match ends is the length of the longest match at its start.
 regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::size_t start)
 {
+    // Both scans call the library themselves, unwatched: with calls that may be given up, only
+    // the pattern itself is asked.
+    const bool ownCallsOnly = static_cast<bool>(libraryCallWait);
     MarkLibraryCall(true);
-    const bool mayMatch = backReferenceFilter.MayMatch(text, length, start);
+    const bool mayMatch = ownCallsOnly || backReferenceFilter.MayMatch(text, length, start);
     MarkLibraryCall(false);
     if (!mayMatch)
         return -1;
-    if (starredLiteral.Active()) {
+    if (starredLiteral.Active() && !ownCallsOnly) {
         std::size_t end = 0;
         long found = starredLiteral.Search(text, length, start, end);
         if (found < 0)
@@ -759,6 +763,10 @@ regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::si
 regoff_t TGrepTextSeek::LibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
                                     re_registers* groups)
 {
+    if (libraryCallGivenUp)
+        return -1;
+    if (libraryCallWait)
+        return WaitedLibraryCall(text, length, start, anchored, groups);
     const auto size = static_cast<regoff_t>(length);
     const auto from = static_cast<regoff_t>(start);
     std::optional<RegexLocaleScope> characters;
@@ -769,6 +777,28 @@ regoff_t TGrepTextSeek::LibraryCall(const char* text, std::size_t length, std::s
                                : re_search(&pattern, text, size, from, size - from, groups);
     MarkLibraryCall(false);
     return result;
+}
+
+// LibraryCall on the call thread. A call given up took the pattern with it: the file ends, and
+// the next one compiles the pattern again.
+regoff_t TGrepTextSeek::WaitedLibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
+                                          re_registers* groups)
+{
+    if (!callThread)
+        callThread = std::make_unique<TRegexCallThread>();
+    regoff_t result = -1;
+    MarkLibraryCall(true);
+    const bool returned = callThread->Call(pattern, groups, text, length, start, anchored, regexCharacters,
+                                           libraryCallWait, result);
+    MarkLibraryCall(false);
+    if (returned)
+        return result;
+    callThread.reset();
+    libraryCallGivenUp = true;
+    preparedKey = -1;
+    LibraryCallGivenUp(libraryCallLine.load(std::memory_order_relaxed));
+    stopRequested = true;
+    return -1;
 }
 
 // Records that a call into the library begins or has returned, when the calls are watched.
@@ -891,6 +921,8 @@ int TGrepTextSeek::RegexLoop()
         int matches = 0;
         if (!FindRegexMatches(line, length, matches, firstFound))
             return -1;
+        if (libraryCallGivenUp)
+            break;
         if (!ReportScannedLine(line, length, matches, cursor.lineNo))
             break;
     }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <regex.h>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "search/BackReferenceFilter.h"
 #include "search/FoldedUtf8Search.h"
 #include "search/LiteralScanner.h"
+#include "search/RegexCallThread.h"
 #include "search/StarredLiteralSearch.h"
 #include "output/MarkedText.h"
 #include "text/LineReader.h"
@@ -145,6 +147,13 @@ public:
     std::atomic<std::int64_t> libraryCallStart{0};
     std::atomic<std::int32_t> libraryCallLine{0};
 
+    // With this set, every call into the regular-expression library runs on a thread of its own
+    // while this function is asked, every few milliseconds, whether to go on waiting for it (it
+    // may let a window's events through). A call it gives up on ends the file: see
+    // LibraryCallGivenUp. The scans that save library calls with patterns of their own are not
+    // used then.
+    TRegexCallThread::KeepWaiting libraryCallWait;
+
     // Adds a name to fileList and returns its index.
     int AddFileName(const char* name);
 
@@ -177,6 +186,11 @@ protected:
     // Called at the first piece of such a line (lineReader.LastSpan() is that piece's).
     virtual LongLineAction MeetLongLine(int /*lineNo*/) { return LongLineAction::SearchPieces; }
 
+    // A call into the library on line `lineNo` was given up (libraryCallWait said so): the file
+    // ends after this, without the rest of its lines. stopRequested tells whether a stop was
+    // asked for meanwhile.
+    virtual void LibraryCallGivenUp(int /*lineNo*/) {}
+
     // Whether `text` (a line as a whole, `length` bytes) holds a match; also when the library
     // failed on it (reported). Overwrites matchRanges.
     bool HoldsMatch(const char* text, std::size_t length);
@@ -206,6 +220,8 @@ private:
     regoff_t SearchLine(const char* text, std::size_t length, std::size_t start);
     regoff_t LibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
                          re_registers* groups = nullptr);
+    regoff_t WaitedLibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
+                               re_registers* groups);
     void MarkLibraryCall(bool entering);
     bool FindRegexMatches(const char* line, std::size_t length, int& matches, bool firstFound);
     void KeepGroups(const char* text, std::size_t length, std::size_t at);
@@ -244,6 +260,8 @@ private:
     bool patternNeedsCharacters = false;  // NeedsCharacterMatching(search string)
     bool regexCharacters = false;      // the pattern in force matches UTF-8 characters
     bool filePatternFailed = false;    // a pattern converted for a file's encoding did not compile
+    bool libraryCallGivenUp = false;   // a library call of the current file was given up
+    std::unique_ptr<TRegexCallThread> callThread;  // runs the library calls under libraryCallWait
     bool foldUtf8 = false;             // plain, ignoring case in UTF-8 beyond ASCII: foldedSearch
     FoldedUtf8Search foldedSearch;
 };

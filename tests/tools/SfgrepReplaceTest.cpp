@@ -57,6 +57,29 @@ TEST(SfgrepReplace, ListsTheChangesAndSettlesTheBackups)
     EXPECT_NE(run.out.find("has not been changed: line 2 holds a NUL byte"), std::string::npos);
 }
 
+// A line the library does not decide in time leaves its file as it was, with a line that says
+// so; the run goes on with the next file and ends with status 2.
+TEST(SfgrepReplace, ALineTheLibraryDoesNotDecideInTimeLeavesItsFileAsItWas)
+{
+    TempStateHome state;
+    TempDir dir;
+    const std::string slowText = "one x\nx" + std::string(3000, 'a') + "\nx\n";
+    dir.Write("a/slow.txt", slowText);
+    dir.Write("b/next.txt", "x marks\n");
+    const auto start = std::chrono::steady_clock::now();
+    ProgramRun run = Sfgrep(dir, {"-S", "\\(.*\\)*\\1\\1x", "-R", "y", "-O", "W", "-T", "0.3", "-P",
+                                  dir / "a;" + dir / "b"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "*** \"" + dir / "a/slow.txt" + "\": the regular expression took too long on line 2 ***\n" +
+                           dir / "b/next.txt (ascii, Unix)\n1\tx marks\n1\ty marks\n\n"
+                           "----2 match(es) found in 2 file(s), and 1 substitutions made. 2 file(s) searched----\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileBytes(dir / "a/slow.txt"), slowText);
+    EXPECT_EQ(ReadFileBytes(dir / "b/next.txt"), "y marks\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a"), fs::directory_iterator()), 1);
+}
+
 // "Ascii files only" changes how files are searched, never how a rewrite writes them: a line
 // break put in by the replacement takes the file's own line end.
 TEST(SfgrepReplace, AsciiFilesOnlyKeepsEachFilesLineEnds)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -414,6 +415,37 @@ TEST_F(TextSwapFormTest, AFailedWriteLeavesTheOriginalAndShowsNoCommitWindow)
     EXPECT_FALSE(frmCommit && frmCommit->isVisible());
     EXPECT_EQ(Entries().back(),
               "----2 match(es) found in 1 file(s), and 0 substitutions made. 1 file(s) searched----");
+}
+
+// The library takes minutes over the second file's long line: Stop still ends the replacement
+// at once. The file before it is rewritten, the slow one stays as it was, nothing is left behind.
+TEST_F(TextSwapFormTest, StopEndsTheRunAtOnceWhileTheLibraryDoesNotAnswer)
+{
+    const std::string first = dir.Write("d1/a.txt", "x first\n");
+    const std::string slowText = "x" + std::string(3000, 'a') + "\n";
+    const std::string slow = dir.Write("d2/b.txt", slowText);
+    TfrmTextSwap& form = OpenSwapWindow("\\(.*\\)*\\1\\1x", dir / "d1" + ";" + dir / "d2");
+    window->chRegExpr->setChecked(true);
+    Prepare(form, "y", false, false);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point clicked;
+    QTimer::singleShot(300, [&] {
+        EXPECT_TRUE(window->run->Running());
+        clicked = Clock::now();
+        QTest::mouseClick(form.btnStartSwap, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.btnStartSwap, Qt::LeftButton);
+    EXPECT_LT(Clock::now() - clicked, std::chrono::seconds(1));
+
+    EXPECT_FALSE(window->run->Running());
+    EXPECT_EQ(ReadFileBytes(first), "y first\n");
+    EXPECT_EQ(ReadFileBytes(slow), slowText);
+    EXPECT_EQ(FilesIn("d2"), 1);
+    EXPECT_EQ(boxes.Count(), 0u);
+    const std::vector<std::string> entries = Entries();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[entries.size() - 3], "*********** USER ABORTED SEARCH ! ***********");
 }
 
 // "Use \1 … \9 and \& in the replacement" is kept with the other options; a group the search
