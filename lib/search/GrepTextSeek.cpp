@@ -1,5 +1,7 @@
 #include "search/GrepTextSeek.h"
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <algorithm>
@@ -58,10 +60,14 @@ bool MatchFolded(TGrepTextSeek* self, unsigned char last, const unsigned char* a
     return true;
 }
 
+// Read around every call into the library: the coarse clock (a few milliseconds apart, never
+// behind by more than that) costs a fraction of the precise one, and the watches that read it
+// count in tenths of seconds and more.
 std::int64_t MonotonicMilliseconds()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 bool IsRegexBlank(unsigned char c)
