@@ -280,6 +280,12 @@ bool TGrepTextSeek::CompileSearchPattern(const char* text, bool characters, char
     regexMayBeSlow = HoldsBackReference(text);
     regexScansInBulk = !std::strstr(text, "\\`") && !std::strstr(text, "\\'") && !regexMayBeSlow;
     regexMayAnchorAtEnd = std::strchr(text, '$') != nullptr;
+    plainAlternatives.clear();
+    if (!characters)
+        for (std::string& alternative : PlainAlternatives(text)) {
+            const std::size_t size = alternative.size();
+            plainAlternatives.emplace_back(LiteralScanner(std::move(alternative), options & IgnoreCase), size);
+        }
     requiredLiterals.clear();
     for (std::string& literal : RequiredLiterals(text))
         requiredLiterals.emplace_back(std::move(literal), options & IgnoreCase);
@@ -726,6 +732,8 @@ bool TGrepTextSeek::LiteralsRemain(const char* text, std::size_t size) const
 // match ends is the length of the longest match at its start.
 regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::size_t start)
 {
+    if (!plainAlternatives.empty())
+        return FindPlainAlternative(text, length, start);
     // Both scans call the library themselves, unwatched: with calls that may be given up, only
     // the pattern itself is asked.
     const bool ownCallsOnly = static_cast<bool>(libraryCallWait);
@@ -761,6 +769,30 @@ regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::si
     matchStart = static_cast<std::size_t>(found);
     matchEnd = matchStart + static_cast<std::size_t>(matched);
     return found;
+}
+
+// SearchLine for a pattern of fixed strings: the leftmost place where one of them stands, and
+// there the longest of them.
+regoff_t TGrepTextSeek::FindPlainAlternative(const char* text, std::size_t length, std::size_t start)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(text) + start;
+    const std::size_t size = length - start;
+    std::size_t best = size;
+    std::size_t bestLength = 0;
+    for (const auto& [scanner, stringLength] : plainAlternatives) {
+        // A string that starts no later than the best place so far ends within this many bytes.
+        const std::size_t within = std::min(size, best == size ? size : best + stringLength);
+        const std::size_t at = scanner.Find(data, within);
+        if (at < within && (at < best || (at == best && stringLength > bestLength))) {
+            best = at;
+            bestLength = stringLength;
+        }
+    }
+    if (bestLength == 0)
+        return -1;
+    matchStart = start + best;
+    matchEnd = matchStart + bestLength;
+    return static_cast<regoff_t>(matchStart);
 }
 
 // re_search over text[start, length), or with `anchored` re_match at `start` (the length of the

@@ -218,6 +218,7 @@ private:
     int RegexLoop();
     int FindPlainMatches(const char* line, std::size_t length);
     regoff_t SearchLine(const char* text, std::size_t length, std::size_t start);
+    regoff_t FindPlainAlternative(const char* text, std::size_t length, std::size_t start);
     regoff_t LibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
                          re_registers* groups = nullptr);
     regoff_t WaitedLibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
@@ -251,6 +252,9 @@ private:
     std::size_t (*skipFinder)(void*, const char*, std::size_t) = nullptr;  // for the current file, or null
     LiteralScanner plainScanner;                 // finds the plain search string, in lines and in bulk
     std::vector<LiteralScanner> requiredLiterals;  // strings every regular-expression match holds
+    // A pattern of fixed strings joined by "\\|" (in bytes): the strings and their lengths, which
+    // find its matches without the library.
+    std::vector<std::pair<LiteralScanner, std::size_t>> plainAlternatives;
     StarredLiteralSearch starredLiteral;  // finds the matches of "[a-z]*tion" and the like itself
     BackReferenceFilter backReferenceFilter;  // passes over lines a back-reference pattern cannot match
     // What the search is prepared for: 0 the search string's own bytes, else a key of the

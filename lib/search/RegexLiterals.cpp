@@ -228,6 +228,25 @@ std::vector<std::string> RequiredLiterals(const char* pattern)
     return literals;
 }
 
+std::vector<std::string> PlainAlternatives(const char* pattern)
+{
+    std::vector<std::string> strings(1);
+    for (const char* p = pattern; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\\' && p[1] == '|') {
+            strings.emplace_back();
+            ++p;
+        } else if (c >= 0x80 || std::strchr("\\[.*+?^$", c)) {
+            return {};
+        } else {
+            strings.back() += static_cast<char>(c);
+        }
+    }
+    if (std::any_of(strings.begin(), strings.end(), [](const std::string& s) { return s.empty(); }))
+        return {};
+    return strings;
+}
+
 int GroupCount(const char* pattern)
 {
     return GroupsOpening(pattern, pattern + std::strlen(pattern));

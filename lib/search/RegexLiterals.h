@@ -14,6 +14,12 @@ std::vector<std::string> RequiredLiterals(const char* pattern);
 // digit counts, also one that an escaped backslash makes literal.
 bool HoldsBackReference(const char* pattern);
 
+// The strings of a pattern that is nothing but fixed strings joined by "\\|": ASCII, each
+// character standing for itself (no '\\' but those of the bars, no '[', '.', '*', '+', '?', '^'
+// or '$'). Its matches are those of the strings: the leftmost, and there the longest. Empty
+// for any other pattern.
+std::vector<std::string> PlainAlternatives(const char* pattern);
+
 // The number of groups ("\\(") the pattern opens, as the library counts them when it compiles a
 // pattern that it accepts; found without compiling.
 int GroupCount(const char* pattern);

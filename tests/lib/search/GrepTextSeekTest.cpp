@@ -171,6 +171,31 @@ TEST_F(TextSeekTest, MatchesAndMarksLinesLeftToRight)
     }
 }
 
+// Fixed strings joined by "\\|" are found without the library: the same matches as the library
+// finds for the same strings inside a group (leftmost, there the longest; case; whole words).
+TEST_F(TextSeekTest, FixedStringAlternativesMatchAsTheLibraryDoes)
+{
+    const std::pair<const char*, const char*> patterns[] = {
+        {"error\\|warning", "\\(error\\|warning\\)"},
+        {"ab\\|abc\\|b", "\\(ab\\|abc\\|b\\)"},
+        {"bcd\\|abc", "\\(bcd\\|abc\\)"},
+        {"a|b\\|(c)", "\\(a|b\\|(c)\\)"},
+        {"aa\\|a", "\\(aa\\|a\\)"},
+    };
+    const std::string lines[] = {
+        "no warning, an error",  "ERROR Warning errorwarning", "xabcx abab bb", "abcd bcd ab",
+        "a|b (c) a|b(c)",         "aaa a aa",                   "",
+    };
+    for (const auto& [plain, grouped] : patterns)
+        for (std::uint32_t options : {std::uint32_t{RegExpr}, RegExpr | IgnoreCase, RegExpr | WholeWord})
+            for (const std::string& line : lines) {
+                const Seen fast = SearchLine(plain, options, line);
+                const Seen library = SearchLine(grouped, options, line);
+                EXPECT_EQ(fast.matchCount, library.matchCount) << plain << " in " << line << " / " << options;
+                EXPECT_EQ(fast.text, library.text) << plain << " in " << line << " / " << options;
+            }
+}
+
 TEST_F(TextSeekTest, CodePageLettersFoldOnlyUnderTheAnsiTable)
 {
     const char* searches[] = {"\xE9", "\xE9t\xE9", "t\xE9", "\xE9t"};

@@ -75,6 +75,25 @@ TEST(RegexLiterals, CountsGroupsAsTheLibraryDoes)
     }
 }
 
+TEST(RegexLiterals, PlainAlternativesAreOnlyStringsThatStandForThemselves)
+{
+    const std::pair<const char*, Literals> cases[] = {
+        {"error\\|warning", {"error", "warning"}},
+        {"needle", {"needle"}},
+        {"a|b(c){2}", {"a|b(c){2}"}},  // bar, parentheses and braces are plain characters here
+        {"a\\|", {}},                  // an empty alternative matches everywhere
+        {"a.c\\|x", {}},
+        {"a\\(b\\)", {}},
+        {"[ab]", {}},
+        {"^a", {}},
+        {"a$", {}},
+        {"a*", {}},
+        {"\xC3\xA9t\xC3\xA9", {}},  // beyond ASCII: the file's encoding decides its bytes
+    };
+    for (const auto& [pattern, strings] : cases)
+        EXPECT_EQ(PlainAlternatives(pattern), strings) << pattern;
+}
+
 TEST(LiteralScanner, FindsTheFirstOccurrenceWithAndWithoutCase)
 {
     const std::string text = std::string(40, '-') + "xNeEdle needle" + std::string(40, '-');
