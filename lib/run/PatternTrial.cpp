@@ -16,11 +16,10 @@ namespace {
 // take more than the machine has.
 constexpr std::size_t kPatternMemory = std::size_t{2} << 30;
 
-// Whether a message tells that memory ran out: the library's words (also as translated for this
-// process's language) or the engine's own.
-bool TellsOfExhaustedMemory(const std::string& text)
+// Whether a message tells that memory ran out: the library's words (`translated`: as translated
+// for this process's language) or the engine's own.
+bool TellsOfExhaustedMemory(const std::string& text, const char* translated)
 {
-    const char* translated = dgettext("libc", "Memory exhausted");
     for (const char* words : {"Memory exhausted", translated, "Could not allocate memory"})
         if (text.find(words) != std::string::npos)
             return true;
@@ -32,14 +31,16 @@ bool TellsOfExhaustedMemory(const std::string& text)
 PatternTrialResult TryPatternApart(TGrepTextSeek& seek, const char* text, int limitMs,
                                    const std::function<bool()>& keepWaiting)
 {
-    // The locales the library compiles in are made here, before the copy: making one takes locks.
+    // The locales the library compiles in, and the translation looked for, are made here before
+    // the copy: making them takes locks.
     CharacterPatternsAvailable();
+    const std::string translated = dgettext("libc", "Memory exhausted");
     auto compileEverything = [&] {
         // What the copy would say is said again by the run, which compiles the same way; only
         // memory running out is the copy's own tale.
         bool memoryLasted = true;
         SetThreadMessagePresenter([&](const MessageRequest& request) {
-            if (TellsOfExhaustedMemory(request.text))
+            if (TellsOfExhaustedMemory(request.text, translated.c_str()))
                 memoryLasted = false;
             return IDOK;
         });
