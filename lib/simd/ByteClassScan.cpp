@@ -49,3 +49,19 @@ std::size_t FindByteOneToFour(const char* text, std::size_t size)
         ++i;
     return i;
 }
+
+std::size_t FindNonAscii(const unsigned char* text, std::size_t size)
+{
+    std::size_t i = 0;
+#if SIFTON_VECTOR
+    // The top bit of each byte is what the mask collects.
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (auto mask = static_cast<unsigned>(_mm_movemask_epi8(bytes)))
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (i < size && text[i] < 0x80)
+        ++i;
+    return i;
+}

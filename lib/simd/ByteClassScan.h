@@ -9,3 +9,6 @@ std::size_t FindReturnOrZero(const char* text, std::size_t size);
 
 // The offset of the first byte from 1 to 4 among `size` bytes, or `size`.
 std::size_t FindByteOneToFour(const char* text, std::size_t size);
+
+// The offset of the first byte above 0x7F among `size` bytes, or `size`.
+std::size_t FindNonAscii(const unsigned char* text, std::size_t size);

@@ -3,20 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "simd/ByteClassScan.h"
+
 namespace {
 
-// The index of the first byte from `i` on that is not ASCII, or `size`; eight bytes a step.
+// The index of the first byte from `i` on that is not ASCII, or `size`.
 std::size_t SkipAscii(const unsigned char* data, std::size_t i, std::size_t size)
 {
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, data + i, 8);
-        if (eight & 0x8080808080808080u)
-            break;
-    }
-    while (i < size && data[i] < 0x80)
-        ++i;
-    return i;
+    return i + FindNonAscii(data + i, size - i);
 }
 
 bool IsContinuation(unsigned char c)
@@ -160,6 +154,24 @@ Utf8Check CheckUtf8(const unsigned char* data, std::size_t size, bool mayContinu
     Utf8Check check;
     std::size_t i = 0;
     while ((i = SkipAscii(data, i, size)) < size) {
+        // Text in one script mostly runs in two- and three-byte characters whose lead byte alone
+        // decides the second byte's range: those are passed over without the general check.
+        for (;;) {
+            const unsigned char lead = data[i];
+            if (lead >= 0xC2 && lead < 0xE0 && i + 1 < size && IsContinuation(data[i + 1])) {
+                i += 2;
+            } else if (lead > 0xE0 && lead < 0xF0 && lead != 0xED && i + 2 < size && IsContinuation(data[i + 1]) &&
+                       IsContinuation(data[i + 2])) {
+                i += 3;
+            } else {
+                break;
+            }
+            check.multibyte = true;
+            if (i == size || data[i] < 0x80)
+                break;
+        }
+        if (i == size || data[i] < 0x80)
+            continue;
         int length = 0;
         int agreeing = AgreeingPrefix(data + i, size - i, length);
         if (length > 0 && agreeing == length) {

@@ -24,6 +24,9 @@ TEST(ByteClassScan, FindsTheFirstMemberAtEveryOffsetAndLength)
     const ClassCase cases[] = {
         {"return or zero", FindReturnOrZero, {'\r', '\0'}, {'\n', '\x0E', '\x01', '\x8D', '\xFF'}},
         {"one to four", FindByteOneToFour, {1, 2, 3, 4}, {'\0', '\x05', '\x81', '\x84', '\xFF'}},
+        {"beyond ASCII",
+         [](const char* text, std::size_t size) { return FindNonAscii(reinterpret_cast<const unsigned char*>(text), size); },
+         {'\x80', '\xC3', '\xFF'}, {'\x7F', '\0', 'a'}},
     };
     for (const ClassCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "text/TextEncoding.h"
@@ -51,6 +53,59 @@ TEST(Utf8, CheckingAStretchThatMayGoOn)
     EXPECT_FALSE(CheckUtf8(Bytes("a\xE4\x41"), 3, true).wellFormed);
     EXPECT_FALSE(CheckUtf8(Bytes("a\xE9z"), 3, true).wellFormed);
     EXPECT_FALSE(CheckUtf8(Bytes("a\xA9z"), 3, false).wellFormed);  // a continuation byte alone
+}
+
+// What CheckUtf8 must say, found a character at a time: a sequence cut short by the end agrees
+// when some continuation bytes would complete it.
+Utf8Check CheckOneByOne(const std::string& text, bool mayContinue)
+{
+    Utf8Check check;
+    for (std::size_t i = 0; i < text.size();) {
+        const int length = Utf8SequenceLength(Bytes(text) + i, text.size() - i);
+        if (length > 0) {
+            check.multibyte = check.multibyte || length > 1;
+            i += static_cast<std::size_t>(length);
+            continue;
+        }
+        bool completes = false;
+        const std::string rest = text.substr(i);
+        for (const char* tail : {"\x80", "\x90", "\xA0", "\xBF", "\x80\x80", "\x90\x80", "\xA0\x80", "\x80\x80\x80",
+                                 "\x90\x80\x80"})
+            completes = completes || (rest.size() < 4 && Utf8SequenceLength(Bytes(rest + tail), rest.size() + std::strlen(tail)) ==
+                                                             static_cast<int>(rest.size() + std::strlen(tail)));
+        check.wellFormed = completes && mayContinue;
+        check.multibyte = check.multibyte || check.wellFormed;
+        return check;
+    }
+    return check;
+}
+
+TEST(Utf8, CheckingAStretchAgreesWithCheckingEachCharacter)
+{
+    std::mt19937 random(2612);
+    const unsigned char pieces[] = {'a', ' ', 0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xC3, 0xDF, 0xE0, 0xE1, 0xED,
+                                    0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xC0, 0xFF};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i) {
+            // Mostly well-formed two- and three-byte characters, with every kind of fault between.
+            switch (random() % 4) {
+            case 0: text += "\xD0\xB0"; break;
+            case 1: text += "\xE4\xB8\xAD"; break;
+            default: text += static_cast<char>(pieces[random() % sizeof pieces]); break;
+            }
+        }
+        for (bool mayContinue : {false, true}) {
+            const Utf8Check fast = CheckUtf8(Bytes(text), text.size(), mayContinue);
+            const Utf8Check slow = CheckOneByOne(text, mayContinue);
+            std::string shown;
+            for (unsigned char c : text)
+                shown += std::to_string(c) + " ";
+            EXPECT_EQ(fast.wellFormed, slow.wellFormed) << shown << mayContinue;
+            EXPECT_EQ(fast.multibyte, slow.multibyte) << shown << mayContinue;
+        }
+    }
 }
 
 TEST(TextEncoding, SearchTextsInEachEncoding)
