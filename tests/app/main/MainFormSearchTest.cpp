@@ -29,6 +29,30 @@ protected:
         QTest::keyClicks(combo->lineEdit(), QString::fromStdString(text));
         QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
     }
+    // Opens the window with a regular-expression search of the *.txt files of `folder` typed in.
+    void OpenRegexSearch(const char* pattern, const std::string& folder)
+    {
+        Open();
+        window->show();
+        window->cboSearchString->setEditText(pattern);
+        window->cboFileSpec->setEditText("*.txt");
+        window->cboStartDirs->setEditText(QString::fromStdString(folder));
+        window->chRegExpr->setChecked(true);
+    }
+    // Starts the run with a click and clicks again (Stop) 300 ms later, while it still runs.
+    // Returns how long the run took to end after that click.
+    std::chrono::steady_clock::duration StartAndStopAfterAWhile()
+    {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point clicked;
+        QTimer::singleShot(300, [&] {
+            EXPECT_TRUE(window->run->Running());
+            clicked = Clock::now();
+            QTest::mouseClick(SearchButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(SearchButton(), Qt::LeftButton);
+        return Clock::now() - clicked;
+    }
     void ShowActive()
     {
         window->show();
@@ -164,22 +188,8 @@ TEST_F(MainFormSearch, StopEndsTheRunAtOnceWhileTheLibraryDoesNotAnswer)
 {
     dir.Write("slow/a.txt", "x first\n");
     std::string slow = dir.Write("slow/b.txt", "x" + std::string(3000, 'a') + "\n");
-    Open();
-    window->show();
-    window->cboSearchString->setEditText("\\(.*\\)*\\1\\1x");
-    window->cboFileSpec->setEditText("*.txt");
-    window->cboStartDirs->setEditText(QString::fromStdString(dir / "slow"));
-    window->chRegExpr->setChecked(true);
-
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point clicked;
-    QTimer::singleShot(300, [&] {
-        EXPECT_TRUE(window->run->Running());
-        clicked = Clock::now();
-        QTest::mouseClick(SearchButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(SearchButton(), Qt::LeftButton);
-    EXPECT_LT(Clock::now() - clicked, std::chrono::seconds(1));
+    OpenRegexSearch("\\(.*\\)*\\1\\1x", dir / "slow");
+    EXPECT_LT(StartAndStopAfterAWhile(), std::chrono::seconds(1));
 
     EXPECT_EQ(Entries(), (std::vector<std::string>{
                              dir / "slow/a.txt (ascii, Unix)",
@@ -198,22 +208,8 @@ TEST_F(MainFormSearch, StopEndsTheRunAtOnceWhileTheLibraryDoesNotAnswer)
 TEST_F(MainFormSearch, StopEndsTheRunAtOnceWhileThePatternCompiles)
 {
     dir.Write("slow/a.txt", "aaa\n");
-    Open();
-    window->show();
-    window->cboSearchString->setEditText("^a*+++++");
-    window->cboFileSpec->setEditText("*.txt");
-    window->cboStartDirs->setEditText(QString::fromStdString(dir / "slow"));
-    window->chRegExpr->setChecked(true);
-
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point clicked;
-    QTimer::singleShot(300, [&] {
-        EXPECT_TRUE(window->run->Running());
-        clicked = Clock::now();
-        QTest::mouseClick(SearchButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(SearchButton(), Qt::LeftButton);
-    EXPECT_LT(Clock::now() - clicked, std::chrono::seconds(1));
+    OpenRegexSearch("^a*+++++", dir / "slow");
+    EXPECT_LT(StartAndStopAfterAWhile(), std::chrono::seconds(1));
 
     EXPECT_EQ(Entries(), (std::vector<std::string>{
                              "*********** USER ABORTED SEARCH ! ***********",
