@@ -43,3 +43,11 @@ std::size_t StackedRepetitions(const std::string& pattern)
     }
     return longest;
 }
+
+std::size_t RepeatedGroups(const std::string& pattern)
+{
+    std::size_t repeated = 0;
+    for (std::size_t at = pattern.find("\\)"); at != std::string::npos; at = pattern.find("\\)", at + 2))
+        repeated += at + 2 < pattern.size() && (pattern[at + 2] == '*' || pattern[at + 2] == '+' || pattern[at + 2] == '?');
+    return repeated;
+}

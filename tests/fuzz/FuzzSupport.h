@@ -51,3 +51,7 @@ private:
 // The longest run of repetition signs ("*", "+", "?") in a row in a pattern. The library takes
 // time that grows steeply with it to compile the pattern.
 std::size_t StackedRepetitions(const std::string& pattern);
+
+// How many groups of a pattern are repeated ("\\)" followed by "*", "+" or "?"). Nested, five of
+// them around an anchor take the library minutes to compile.
+std::size_t RepeatedGroups(const std::string& pattern);

@@ -69,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // ("x*+++++?") to compile a pattern: that is its own matter, not the strings'.
     if (StackedRepetitions(pattern) > 3)
         return 0;
+    // Only a pattern with strings to check is compiled: sixteen pieces can nest five repeated
+    // groups around an anchor, which the library takes minutes to compile, and hold no string.
+    const std::vector<std::string> literals = RequiredLiterals(pattern.c_str());
+    if (literals.empty())
+        return 0;
+
     SetCharLocale(options & 2 ? ".ACP" : "C");
     re_pattern_buffer compiled{};
     char message[kRegexMessageSize];
@@ -78,11 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The groups a replacement may refer to are counted without compiling.
     FUZZ_CHECK(static_cast<std::size_t>(GroupCount(pattern.c_str())) == compiled.re_nsub, pattern);
-    const std::vector<std::string> literals = RequiredLiterals(pattern.c_str());
-    if (literals.empty()) {
-        FreePattern(&compiled, nullptr);
-        return 0;
-    }
     // Back-references can take time that grows steeply with the line's length.
     const std::size_t longest = HoldsBackReference(pattern.c_str()) ? 24 : 256;
     std::string_view text = input.Rest();

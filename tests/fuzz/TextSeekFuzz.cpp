@@ -280,9 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (optionBits & (1 << bit))
             options |= choices[bit];
     // Back-references can take time that grows steeply with the line's length, and so does the
-    // compiling of repetitions stacked many deep ("a+*+*+*").
-    if ((options & RegExpr) &&
-        ((HoldsBackReference(search.c_str()) && content.size() > 64) || StackedRepetitions(search) > 3))
+    // compiling of repetitions stacked many deep ("a+*+*+*") or of repeated groups nested deep.
+    if ((options & RegExpr) && ((HoldsBackReference(search.c_str()) && content.size() > 64) ||
+                                StackedRepetitions(search) > 3 || RepeatedGroups(search) > 3))
         return 0;
     // A line around the length limit, inserted in the middle.
     if ((readerBits & 0xC0) == 0xC0)
