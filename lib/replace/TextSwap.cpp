@@ -862,10 +862,9 @@ void TTextSwap::LibraryCallGivenUp(int lineNo)
     fileFailed = true;
     if (stopRequested)
         return;
-    FormatBounded(outLine.data(), static_cast<int>(outLine.size()),
-                  "*** \"%s\": the regular expression took too long on line %d ***", fileName ? fileName : "", lineNo);
+    const std::string line = LineTookTooLong(fileName ? fileName : "", lineNo);
     TSeekReport message;
-    message.text = outLine.data();
+    message.text = line.c_str();
     ReportSwap(message);
 }
 

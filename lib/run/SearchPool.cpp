@@ -568,10 +568,7 @@ void TSearchPool::LeaveWorker(const std::shared_ptr<Worker>& worker, bool timedO
     if (!job)
         return;
     if (timedOut) {
-        char note[96];
-        std::snprintf(note, sizeof note, "\": the regular expression took too long on line %d ***",
-                      worker->seek.libraryCallLine.load(std::memory_order_relaxed));
-        AddErrorEntry(rest, "*** \"" + job->path + note);
+        AddErrorEntry(rest, LineTookTooLong(job->path, worker->seek.libraryCallLine.load(std::memory_order_relaxed)));
         // The file counts as one that could not be searched to its end.
         job->unreadable = 1;
     } else {

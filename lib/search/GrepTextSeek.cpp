@@ -148,6 +148,12 @@ void AppendReportNewText(const TSeekReport& report, std::string& out)
     AppendMarkedLine(out, report.newLine, report.newMatches);
 }
 
+std::string LineTookTooLong(std::string_view path, int lineNo)
+{
+    return "*** \"" + std::string(path) + "\": the regular expression took too long on line " +
+           std::to_string(lineNo) + " ***";
+}
+
 TGrepTextSeek::TGrepTextSeek(const char* text, const char* name, std::uint32_t initialOptions)
 {
     if (initialOptions != 0)

@@ -63,6 +63,10 @@ void AppendReportText(const TSeekReport& report, std::string& out);
 // The same for the rewritten line of a replacement report (never cut).
 void AppendReportNewText(const TSeekReport& report, std::string& out);
 
+// The line that says a file was not searched past line `lineNo` because the library did not
+// decide that line in time.
+std::string LineTookTooLong(std::string_view path, int lineNo);
+
 // Copies marked text to `out` without its markers, the line's own bytes 1 to 4 and a leading
 // kind byte; with a null `out` it works in place. Returns the result.
 char* StripMarkers(const char* line, char* out);

@@ -1,8 +1,5 @@
 #include "text/Utf8.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "simd/ByteClassScan.h"
 
 namespace {
