@@ -219,8 +219,9 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
         };
         ProgramRun rerun = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
         // Files changed by a run that kept backups and was killed before it ended: their backups
-        // are the only way back. (On a fast machine the run may also have ended before the kill.)
-        if (backups && changed > 0 && WIFSIGNALED(status)) {
+        // are the only way back. A run that changed every file may also have ended its work, or
+        // even exited, before the kill; then the next run settles it.
+        if (backups && changed > 0 && changed < 1000 && WIFSIGNALED(status)) {
             EXPECT_EQ(rerun.status, 2);
         }
         if (rerun.status == 2) {
