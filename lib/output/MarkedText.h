@@ -48,6 +48,7 @@ private:
 struct MatchRange {
     std::size_t start;
     std::size_t end;
+    bool operator==(const MatchRange&) const = default;
 };
 
 // Appends a line and its matches (ascending, not overlapping) as marked text: each match

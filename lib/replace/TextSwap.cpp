@@ -760,12 +760,12 @@ bool TTextSwap::ReportLine(const TSeekReport& report)
         return false;
     }
     const LineSpan& span = report.span;
-    const std::size_t length = lineReader.LastLength();
+    const std::size_t length = report.readLength;
     if (report.matches.size() != static_cast<std::size_t>(report.matchCount)) {
         fileFailed = true;
         return false;
     }
-    Refusal refusal = CheckLine(length, lineReader.LastWasCut() || span.continuesCut);
+    Refusal refusal = CheckLine(length, report.cut || span.continuesCut);
     if (refusal != Refusal::None) {
         RefuseFile(refusal, report.lineNo);
         return false;

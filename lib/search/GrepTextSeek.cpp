@@ -70,11 +70,6 @@ std::int64_t MonotonicMilliseconds()
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-bool IsRegexBlank(unsigned char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 }  // namespace
 
 // Where the search string could begin in a stretch of text: an occurrence of it (ignoring case
@@ -364,40 +359,6 @@ bool TGrepTextSeek::PrepareForFile(bool utf8Content)
 // Whether the character before offset `at` of a line is a word character: in 8-bit text the
 // ASCII letters and digits and '_' (every byte 0x80-0xFF is a boundary there), in UTF-8 and
 // 16-bit text the letters and digits of any script.
-bool TGrepTextSeek::WordBefore(const unsigned char* line, std::size_t at) const
-{
-    if (at == 0)
-        return false;
-    unsigned char c = line[at - 1];
-    if (c < 0x80 || encoding == TextEncoding::CodePage1252)
-        return IsWordByte(c);
-    if (encoding == TextEncoding::Latin1)
-        return IsWordCharacter(c);
-    int length = 0;
-    char32_t ch = DecodeUtf8Before(line, at, length);
-    return length > 0 && IsWordCharacter(ch);
-}
-
-bool TGrepTextSeek::WordAfter(const unsigned char* line, std::size_t length, std::size_t at) const
-{
-    if (at >= length)
-        return false;
-    unsigned char c = line[at];
-    if (c < 0x80 || encoding == TextEncoding::CodePage1252)
-        return IsWordByte(c);
-    if (encoding == TextEncoding::Latin1)
-        return IsWordCharacter(c);
-    int size = 0;
-    char32_t ch = DecodeUtf8At(line + at, length - at, size);
-    return size > 0 && IsWordCharacter(ch);
-}
-
-// Whether offset `at` of a UTF-8 line lies inside a character: no match starts or ends there.
-bool TGrepTextSeek::SplitsCharacter(const unsigned char* line, std::size_t length, std::size_t at) const
-{
-    return encoding == TextEncoding::Utf8 && InsideUtf8Character(line, length, at);
-}
-
 bool TGrepTextSeek::Open(const char* name, const char* text, std::uint32_t newOptions)
 {
     bool optionsChanged = false;
@@ -534,6 +495,20 @@ bool TGrepTextSeek::ReportScannedLine(const char* line, std::size_t length, int 
 {
     if (matches == 0 && !(options & AllLines))
         return true;
+    ReadLine read;
+    read.lineNo = lineNo;
+    read.span = lineReader.LastSpan();
+    read.readLength = lineReader.LastLength();
+    read.cut = lineReader.LastWasCut();
+    return ReportLineRead(line, length, matches, read, false);
+}
+
+// ReportScannedLine for a line read earlier (`batched`: its bytes in batchedBytes) or just now.
+bool TGrepTextSeek::ReportLineRead(const char* line, std::size_t length, int matches, const ReadLine& read,
+                                   bool batched)
+{
+    if (matches == 0 && !(options & AllLines))
+        return true;
     TSeekReport report;
     if (line) {
         // The line ends at its first 0 byte.
@@ -545,17 +520,23 @@ bool TGrepTextSeek::ReportScannedLine(const char* line, std::size_t length, int 
     } else {
         report.withText = false;
     }
-    report.span = lineReader.LastSpan();
+    report.span = read.span;
+    report.readLength = read.readLength;
+    report.cut = read.cut;
     if (matches > 0) {
         ++matchingLines;
         report.matchLineNo = matchingLines;
         if (matchingLines == 1)
             fileIndex = AddFileName(fileName);
-        if (keepLineBytes)
-            lineReader.LastLineBytes(lineBytes);
+        if (keepLineBytes) {
+            if (batched)
+                lineBytes.assign(batchedBytes, read.bytesOffset, read.bytesSize);
+            else
+                lineReader.LastLineBytes(lineBytes);
+        }
     }
+    report.lineNo = read.lineNo;
     report.matchCount = matches;
-    report.lineNo = lineNo;
     report.fileIndex = fileIndex;
     if (!ReportLine(report))
         return false;
@@ -596,13 +577,13 @@ int TGrepTextSeek::FindPlainMatches(const char* line, std::size_t length)
             break;
         nulChecked = std::max(nulChecked, p + n);
         // A search string given as bytes that are not UTF-8 could meet a character half way.
-        if (SplitsCharacter(s, length, p) || SplitsCharacter(s, length, p + n)) {
+        if (SplitsCharacter(encoding, s, length, p) || SplitsCharacter(encoding, s, length, p + n)) {
             ++p;
             continue;
         }
         if (wholeWord) {
-            bool wordBefore = p != previousEnd && WordBefore(s, p);
-            bool wordAfter = WordAfter(s, length, p + n);
+            bool wordBefore = p != previousEnd && WordBefore(encoding, s, p);
+            bool wordAfter = WordAfter(encoding, s, length, p + n);
             if (wordBefore || wordAfter) {
                 ++p;
                 continue;
@@ -631,7 +612,7 @@ int TGrepTextSeek::FindFoldedMatches(const unsigned char* s, std::size_t length)
         p = foldedSearch.Find(s, length, p, end);
         if (p >= length)
             break;
-        if (wholeWord && ((p != previousEnd && WordBefore(s, p)) || WordAfter(s, length, end))) {
+        if (wholeWord && ((p != previousEnd && WordBefore(encoding, s, p)) || WordAfter(encoding, s, length, end))) {
             ++p;
             continue;
         }
@@ -690,6 +671,9 @@ char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
             ++cursor.lineNo;  // a piece of a cut line keeps that line's number
         cursor.continuesCutLine = lineReader.LastWasCut();
         if (firstPiece) {
+            // The lines before it are reported first.
+            if (!FlushBatch())
+                return nullptr;
             const LongLineAction action = MeetLongLine(cursor.lineNo);
             if (action == LongLineAction::EndFile)
                 return nullptr;
@@ -757,24 +741,10 @@ regoff_t TGrepTextSeek::SearchLine(const char* text, std::size_t length, std::si
         matchEnd = end;
         return static_cast<regoff_t>(found);
     }
-    regoff_t found = LibraryCall(text, length, start, false);
-    if (found < 0)
-        return found;
-    regoff_t matched = LibraryCall(text, length, static_cast<std::size_t>(found), true);
-    if (matched < 0) {
-        // The library's search and its match at that place can disagree on what stands before
-        // the place ("\B" after a search from an earlier start). The search with places then
-        // decides, as it does for sed.
-        found = LibraryCall(text, length, start, false, &registers);
-        if (found < 0)
-            return found;
-        matchStart = static_cast<std::size_t>(registers.start[0]);
-        matchEnd = static_cast<std::size_t>(registers.end[0]);
-        return found;
-    }
-    matchStart = static_cast<std::size_t>(found);
-    matchEnd = matchStart + static_cast<std::size_t>(matched);
-    return found;
+    auto call = [&](std::size_t from, bool anchored, re_registers* groups) {
+        return LibraryCall(text, length, from, anchored, groups);
+    };
+    return SearchThroughLibrary(call, registers, start, matchStart, matchEnd);
 }
 
 // SearchLine for a pattern of fixed strings: the leftmost place where one of them stands, and
@@ -823,26 +793,130 @@ regoff_t TGrepTextSeek::LibraryCall(const char* text, std::size_t length, std::s
     return result;
 }
 
-// LibraryCall on the call thread. A call given up took the pattern with it: the file ends, and
-// the next one compiles the pattern again.
-regoff_t TGrepTextSeek::WaitedLibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
-                                          re_registers* groups)
+TRegexCallThread& TGrepTextSeek::CallThread()
 {
     if (!callThread)
         callThread = std::make_unique<TRegexCallThread>();
+    return *callThread;
+}
+
+// LibraryCall on the call thread.
+regoff_t TGrepTextSeek::WaitedLibraryCall(const char* text, std::size_t length, std::size_t start, bool anchored,
+                                          re_registers* groups)
+{
     regoff_t result = -1;
     MarkLibraryCall(true);
-    const bool returned = callThread->Call(pattern, groups, text, length, start, anchored, regexCharacters,
-                                           libraryCallWait, result);
+    const bool returned = CallThread().Call(pattern, groups, text, length, start, anchored, regexCharacters,
+                                            libraryCallWait, result);
     MarkLibraryCall(false);
     if (returned)
         return result;
+    GiveUpLibraryCall(libraryCallLine.load(std::memory_order_relaxed));
+    return -1;
+}
+
+// A call given up took the pattern with it: the file ends, and the next one compiles the
+// pattern again.
+void TGrepTextSeek::GiveUpLibraryCall(int lineNo)
+{
     callThread.reset();
     libraryCallGivenUp = true;
     preparedKey = -1;
-    LibraryCallGivenUp(libraryCallLine.load(std::memory_order_relaxed));
+    LibraryCallGivenUp(lineNo);
     stopRequested = true;
-    return -1;
+}
+
+// FindRegexMatches on the call thread, for one line.
+bool TGrepTextSeek::WaitedLineMatches(const char* text, std::size_t length, int& matches)
+{
+    matches = 0;
+    matchRanges.clear();
+    if (libraryCallGivenUp)
+        return true;
+    TLineBatch& batch = CallThread().Lines();
+    batch.Clear();
+    batch.Add(std::string_view(text, length));
+    std::size_t done = 0;
+    MarkLibraryCall(true);
+    const bool returned =
+        callThread->MatchLines(pattern, registers, regexCharacters, MatchRules(), 0, false, libraryCallWait, done);
+    MarkLibraryCall(false);
+    if (!returned) {
+        GiveUpLibraryCall(libraryCallLine.load(std::memory_order_relaxed));
+        return true;
+    }
+    TLineBatch::Found& found = batch.found[0];
+    if (found.failed) {
+        ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+        return false;
+    }
+    matches = found.matches;
+    matchRanges.swap(found.ranges);
+    groupRanges.swap(found.groups);
+    return true;
+}
+
+// Adds the line just read to the batch for the call thread; true when the batch is full.
+bool TGrepTextSeek::BatchLine(const char* line, std::size_t length, int lineNo)
+{
+    constexpr std::size_t kBatchBytes = 256 * 1024;
+    constexpr std::size_t kBatchLines = 4096;
+    TLineBatch& batch = CallThread().Lines();
+    if (batchedLines.empty()) {
+        batch.Clear();
+        batchedBytes.clear();
+    }
+    batch.Add(std::string_view(line, length));
+    ReadLine& read = batchedLines.emplace_back();
+    read.lineNo = lineNo;
+    read.span = lineReader.LastSpan();
+    read.readLength = lineReader.LastLength();
+    read.cut = lineReader.LastWasCut();
+    if (keepLineBytes) {
+        lineReader.LastLineBytes(lineBytes);
+        read.bytesOffset = batchedBytes.size();
+        read.bytesSize = lineBytes.size();
+        batchedBytes += lineBytes;
+    }
+    return batch.Size() >= kBatchLines || batch.text.size() >= kBatchBytes;
+}
+
+// Finds the matches of the batched lines on the call thread and reports the lines, in order.
+// False when the file ends: a stop, a report that ended it, a call given up, or a failure of the
+// library (batchFailed).
+bool TGrepTextSeek::FlushBatch()
+{
+    if (batchedLines.empty())
+        return true;
+    bool goOn = !stopRequested;
+    std::size_t first = 0;
+    while (goOn && first < batchedLines.size()) {
+        std::size_t done = first;
+        MarkLibraryCall(true);
+        const bool returned = callThread->MatchLines(pattern, registers, regexCharacters, MatchRules(), first,
+                                                     options & FilenameOnly, libraryCallWait, done);
+        MarkLibraryCall(false);
+        TLineBatch& batch = callThread->Lines();
+        for (; goOn && first < done; ++first) {
+            TLineBatch::Found& found = batch.found[first];
+            if (found.failed) {
+                ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+                batchFailed = true;
+                goOn = false;
+                break;
+            }
+            matchRanges.swap(found.ranges);
+            groupRanges.swap(found.groups);
+            const std::string_view line = batch.LineText(first);
+            goOn = ReportLineRead(line.data(), line.size(), found.matches, batchedLines[first], true);
+        }
+        if (!returned) {
+            GiveUpLibraryCall(batchedLines[done].lineNo);
+            goOn = false;
+        }
+    }
+    batchedLines.clear();
+    return goOn;
 }
 
 // Records that a call into the library begins or has returned, when the calls are watched.
@@ -853,86 +927,41 @@ void TGrepTextSeek::MarkLibraryCall(bool entering)
                                std::memory_order_relaxed);
 }
 
-// Finds the regular-expression matches of a line (`length` bytes) into matchRanges. Each next
-// match is looked for in the line's own text from the end of the one before, so that what the
-// pattern sees around it ("\\<", "\\B", "^") is the line itself. Returns false when the library failed.
+// Finds the regular-expression matches of a line (`length` bytes) into matchRanges (and their
+// groups into groupRanges when they are kept). Returns false when the library failed.
 bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& matches, bool firstFound)
 {
-    matches = 0;
-    matchRanges.clear();
     groupRanges.clear();
-    std::size_t start = 0;
-    std::size_t previousEnd = SIZE_MAX;  // where the last match counted ended
-    const bool wholeWord = options & WholeWord;
-    const auto* u = reinterpret_cast<const unsigned char*>(text);
-    // Where matches are places, an empty one may also stand at the end of the line (and an
-    // empty line may hold one).
-    while (start < length || (emptyMatchesArePlaces && start == length)) {
-        if (!firstFound && !LiteralsRemain(text + start, length - start))
-            break;  // every match holds one of them: no further match
-        // The first search of the line may have been made already, on the same bytes.
-        regoff_t found = firstFound ? static_cast<regoff_t>(matchStart) : SearchLine(text, length, start);
-        firstFound = false;
-        if (found == -1)
-            break;
-        if (found < 0) {
-            ReportError("Failed RegEx function re_search():\n%s", "Internal error");
-            return false;
-        }
-        std::size_t s = matchStart;
-        std::size_t e = matchEnd;
-        if (SplitsCharacter(u, length, s) || SplitsCharacter(u, length, e)) {
-            // A match of bytes that meets a character half way is none; the search goes on
-            // from the byte after its start.
-            start = s + 1;
-            continue;
-        }
-        bool accepted = true;
-        if (wholeWord && (WordBefore(u, s) || WordAfter(u, length, e)))
-            accepted = false;
-        if (accepted && s == e && emptyMatchesArePlaces) {
-            // A place right behind the match before it does not count.
-            accepted = s != previousEnd;
-        } else if (accepted && s == e && s < length) {
-            // An empty match stands for the one character at its place, unless that is white space.
-            if (IsRegexBlank(u[s])) {
-                accepted = false;
-            } else {
-                int size = encoding == TextEncoding::Utf8 ? Utf8SequenceLength(u + s, length - s) : 1;
-                e = s + static_cast<std::size_t>(size > 0 ? size : 1);
-            }
-        }
-        if (!accepted) {
-            start = e > start ? e : start + 1;
-            continue;
-        }
-        // An empty match at the very end of the line has no character to stand for: it is
-        // marked as an empty pair.
-        matchRanges.push_back({s, e});
-        if (keepGroups)
-            KeepGroups(text, length, s);
-        ++matches;
-        if (e == length)
-            break;
-        // The search goes on behind the match, and one character further after an empty one.
-        start = s == e ? e + 1 : e;
-        previousEnd = e;
-    }
-    return true;
+    if (libraryCallWait && !firstFound)
+        return WaitedLineMatches(text, length, matches);
+    auto search = [&](std::size_t start, std::size_t& s, std::size_t& e) {
+        const regoff_t found = SearchLine(text, length, start);
+        s = matchStart;
+        e = matchEnd;
+        return found;
+    };
+    auto mayRemain = [&](std::size_t start) { return LiteralsRemain(text + start, length - start); };
+    auto keep = [&](std::size_t at) {
+        auto call = [&](std::size_t from, bool anchored, re_registers* groups) {
+            return LibraryCall(text, length, from, anchored, groups);
+        };
+        KeepGroupsThroughLibrary(call, registers, at, groupRanges);
+    };
+    if (FindLineMatches(MatchRules(), text, length, firstFound, matchStart, matchEnd, search, mayRemain, keep,
+                        matchRanges, matches))
+        return true;
+    ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+    return false;
 }
 
-// The groups of the match at `at`, after those of the matches before it. Their places are asked
-// of the library only here, for a replacement that refers to them.
-void TGrepTextSeek::KeepGroups(const char* text, std::size_t length, std::size_t at)
+LineMatchRules TGrepTextSeek::MatchRules() const
 {
-    const bool found = LibraryCall(text, length, at, true, &registers) >= 0;
-    for (std::size_t g = 1; g <= kGroupsPerMatch; ++g) {
-        const bool took = found && g < registers.num_regs && registers.start[g] >= 0 &&
-                          registers.end[g] >= registers.start[g];
-        groupRanges.push_back(took ? MatchRange{static_cast<std::size_t>(registers.start[g]),
-                                                static_cast<std::size_t>(registers.end[g])}
-                                   : kNoGroup);
-    }
+    LineMatchRules rules;
+    rules.encoding = encoding;
+    rules.wholeWord = options & WholeWord;
+    rules.emptyMatchesArePlaces = emptyMatchesArePlaces;
+    rules.keepGroups = keepGroups;
+    return rules;
 }
 
 bool TGrepTextSeek::HoldsMatch(const char* text, std::size_t length)
@@ -946,17 +975,25 @@ bool TGrepTextSeek::HoldsMatch(const char* text, std::size_t length)
 
 int TGrepTextSeek::RegexLoop()
 {
+    // Where the library is called on a thread of its own, lines go to it in batches.
+    const bool batched = static_cast<bool>(libraryCallWait);
+    batchFailed = false;
     LineCursor cursor;
     while (char* line = NextLine(cursor, false)) {
         std::size_t length = strnlen(line, lineReader.LastLength());
+        // A line without any string that every match holds is not given to the library at all.
+        if (!(options & AllLines) && !LiteralsRemain(line, length))
+            continue;
+        if (batched) {
+            if (BatchLine(line, length, cursor.lineNo) && !FlushBatch())
+                break;
+            continue;
+        }
         if (watchLibraryCalls)
             libraryCallLine.store(cursor.lineNo, std::memory_order_relaxed);
         bool firstFound = false;
         if (!(options & AllLines)) {
-            // Most lines hold no match: one search tells. A line without any string that every
-            // match holds is not given to the library at all.
-            if (!LiteralsRemain(line, length))
-                continue;
+            // Most lines hold no match: one search tells.
             regoff_t found = SearchLine(line, length, 0);
             if (found == -1)
                 continue;
@@ -970,5 +1007,7 @@ int TGrepTextSeek::RegexLoop()
         if (!ReportScannedLine(line, length, matches, cursor.lineNo))
             break;
     }
-    return fileMatches;
+    if (batched)
+        FlushBatch();
+    return batchFailed ? -1 : fileMatches;
 }

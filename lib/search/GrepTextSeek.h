@@ -16,6 +16,7 @@
 #include "common/KeepOptions.h"
 #include "search/BackReferenceFilter.h"
 #include "search/FoldedUtf8Search.h"
+#include "search/LineMatchFinder.h"
 #include "search/LiteralScanner.h"
 #include "search/RegexCallThread.h"
 #include "search/StarredLiteralSearch.h"
@@ -49,6 +50,8 @@ struct TSeekReport {
     std::string_view line;
     std::span<const MatchRange> matches;
     LineSpan span;                 // where the line lies in its file
+    std::size_t readLength = 0;    // the line's length as read, its 0 bytes and what follows included
+    bool cut = false;              // the reader cut the line here: a piece of it follows
     bool withText = true;          // false for the one report of a plain FilenameOnly file
     bool truncated = false;        // the line's entry is cut to 8191 characters
     const char* text = nullptr;    // the message of an error report (lineNo 0)
@@ -179,8 +182,8 @@ protected:
     // With this set, the groups of each regular-expression match are kept in groupRanges: nine
     // per match, in the order of matchRanges; a group that took no part is kNoGroup.
     bool keepGroups = false;
-    static constexpr MatchRange kNoGroup{SIZE_MAX, SIZE_MAX};
-    static constexpr std::size_t kGroupsPerMatch = 9;
+    static constexpr MatchRange kNoGroup = kNoGroupRange;
+    static constexpr std::size_t kGroupsPerMatch = kGroupsKeptPerMatch;
     std::vector<MatchRange> groupRanges;
 
     // What happens to a line longer than the reader's limit, which the reader hands over in
@@ -229,14 +232,26 @@ private:
                                re_registers* groups);
     void MarkLibraryCall(bool entering);
     bool FindRegexMatches(const char* line, std::size_t length, int& matches, bool firstFound);
-    void KeepGroups(const char* text, std::size_t length, std::size_t at);
+    bool WaitedLineMatches(const char* text, std::size_t length, int& matches);
+    TRegexCallThread& CallThread();
+    void GiveUpLibraryCall(int lineNo);
+    // What the reader told of a line that is reported later than it was read.
+    struct ReadLine {
+        int lineNo = 0;
+        LineSpan span;
+        std::size_t readLength = 0;
+        bool cut = false;
+        std::size_t bytesOffset = 0;  // its bytes in batchedBytes, when they are kept
+        std::size_t bytesSize = 0;
+    };
+    bool BatchLine(const char* line, std::size_t length, int lineNo);
+    bool FlushBatch();
+    bool ReportLineRead(const char* line, std::size_t length, int matches, const ReadLine& read, bool batched);
+    LineMatchRules MatchRules() const;
     bool ReportReadFailure();
     bool LiteralsRemain(const char* text, std::size_t size) const;
     bool CompileSearchPattern(const char* text, bool characters, char* message);
     bool PrepareForFile(bool utf8Content);
-    bool WordBefore(const unsigned char* line, std::size_t at) const;
-    bool WordAfter(const unsigned char* line, std::size_t length, std::size_t at) const;
-    bool SplitsCharacter(const unsigned char* line, std::size_t length, std::size_t at) const;
     int FindFoldedMatches(const unsigned char* line, std::size_t length);
 
     static std::size_t FindPlainCandidate(void* context, const char* text, std::size_t size);
@@ -270,6 +285,11 @@ private:
     bool filePatternFailed = false;    // a pattern converted for a file's encoding did not compile
     bool libraryCallGivenUp = false;   // a library call of the current file was given up
     std::unique_ptr<TRegexCallThread> callThread;  // runs the library calls under libraryCallWait
+    // Under libraryCallWait, the lines that wait to be searched on the call thread in one batch
+    // (their text is in the thread's batch), and whether the library failed on one of them.
+    std::vector<ReadLine> batchedLines;
+    std::string batchedBytes;
+    bool batchFailed = false;
     bool foldUtf8 = false;             // plain, ignoring case in UTF-8 beyond ASCII: foldedSearch
     FoldedUtf8Search foldedSearch;
 };

@@ -78,6 +78,7 @@ TEST(SearchPool, ListsWhatARunOnOneThreadLists)
         {"needle", AsciiOnly},
         {"ne*dle\\|hay\\>", RegExpr},
         {"^needle\\|stack$", RegExpr | IgnoreCase},
+        {"ne*dle", RegExpr | WholeWord},
         {"\\(e\\)\\1", RegExpr | FilenameOnly},
     };
     for (const Case& c : cases) {
