@@ -911,7 +911,8 @@ bool TGrepTextSeek::FlushBatch()
             goOn = ReportLineRead(line.data(), line.size(), found.matches, batchedLines[first], true);
         }
         if (!returned) {
-            GiveUpLibraryCall(batchedLines[done].lineNo);
+            // The thread may have finished the last line just as the wait was given up.
+            GiveUpLibraryCall(batchedLines[std::min(done, batchedLines.size() - 1)].lineNo);
             goOn = false;
         }
     }
