@@ -15,9 +15,11 @@ namespace {
 // How long the caller waits for its work before it asks whether to go on waiting.
 constexpr std::chrono::milliseconds kWaitSlice{10};
 // How long the caller looks for a call's end before it sleeps (most calls take a few
-// microseconds, and a sleep and a wake cost far more), and how long the thread looks for the
-// next call (which comes at once while a line is searched, later when a file is rewritten).
+// microseconds, and a sleep and a wake cost far more), for a batch's (the lines of a small file
+// take a few hundred), and how long the thread looks for the next call (which comes at once
+// while a line is searched, later when a file is rewritten).
 constexpr std::chrono::microseconds kCallerSpin{20};
+constexpr std::chrono::microseconds kBatchSpin{500};
 constexpr std::chrono::microseconds kThreadSpin{20};
 // How long the thread searches the lines of a batch before it hands back those it finished, so
 // that they are reported (and their questions asked) without waiting for the whole batch.
@@ -213,7 +215,7 @@ bool TRegexCallThread::Call(re_pattern_buffer& pattern, re_registers* registers,
     shared->start = static_cast<regoff_t>(start);
     shared->anchored = anchored;
     shared->characters = characters;
-    if (!Hand(pattern, registers, true, keepWaiting))
+    if (!Hand(pattern, registers, kCallerSpin, keepWaiting))
         return false;
     result = shared->result;
     return true;
@@ -232,15 +234,14 @@ bool TRegexCallThread::MatchLines(re_pattern_buffer& pattern, re_registers& regi
     shared->first = first;
     shared->stopAtMatch = stopAtMatch;
     shared->linesDone.store(first, std::memory_order_relaxed);
-    // A batch takes longer than a look for its end would last.
-    const bool returned = Hand(pattern, &registers, false, keepWaiting);
+    const bool returned = Hand(pattern, &registers, kBatchSpin, keepWaiting);
     done = shared->linesDone.load(std::memory_order_acquire);
     return returned;
 }
 
 // Hands the work prepared in `shared` to the thread, with the pattern and the registers, and
-// waits for it (looking for its end first when `spin` is set).
-bool TRegexCallThread::Hand(re_pattern_buffer& pattern, re_registers* registers, bool spin,
+// waits for it (looking for its end for `spin` first).
+bool TRegexCallThread::Hand(re_pattern_buffer& pattern, re_registers* registers, std::chrono::microseconds spin,
                             const KeepWaiting& keepWaiting)
 {
     shared->pattern = pattern;
@@ -254,7 +255,7 @@ bool TRegexCallThread::Hand(re_pattern_buffer& pattern, re_registers* registers,
     shared->callGiven.notify_one();
 
     auto workReturned = [&] { return shared->phase.load(std::memory_order_acquire) == kReturned; };
-    if (!spin || !SpinFor(kCallerSpin, workReturned)) {
+    if (!SpinFor(spin, workReturned)) {
         std::unique_lock lock(shared->lock);
         while (!shared->returned.wait_for(lock, kWaitSlice, workReturned)) {
             lock.unlock();

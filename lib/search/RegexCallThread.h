@@ -14,6 +14,7 @@
 
 #include <regex.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -79,7 +80,8 @@ public:
 
 private:
     void Start();
-    bool Hand(re_pattern_buffer& pattern, re_registers* registers, bool spin, const KeepWaiting& keepWaiting);
+    bool Hand(re_pattern_buffer& pattern, re_registers* registers, std::chrono::microseconds spin,
+              const KeepWaiting& keepWaiting);
 
     std::shared_ptr<Shared> shared;
     bool gaveUp = false;
