@@ -1,6 +1,7 @@
 #include "text/Utf8.h"
 
 #include "simd/ByteClassScan.h"
+#include "simd/Utf8Validation.h"
 
 namespace {
 
@@ -146,7 +147,9 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
-Utf8Check CheckUtf8(const unsigned char* data, std::size_t size, bool mayContinue)
+namespace {
+
+Utf8Check CheckEachSequence(const unsigned char* data, std::size_t size, bool mayContinue)
 {
     Utf8Check check;
     std::size_t i = 0;
@@ -182,4 +185,38 @@ Utf8Check CheckUtf8(const unsigned char* data, std::size_t size, bool mayContinu
         break;
     }
     return check;
+}
+
+// Where the last sequence of `size` bytes (more than 4) may begin, when the end may cut it short:
+// the last lead byte among the last four bytes that only continuation bytes follow; `size` when
+// the bytes end in ASCII or in more continuation bytes than a sequence holds.
+std::size_t LastSequenceStart(const unsigned char* data, std::size_t size)
+{
+    for (std::size_t at = size; at-- > size - 4;) {
+        if (data[at] < 0x80)
+            return size;
+        if (!IsContinuation(data[at]))
+            return at;
+    }
+    return size;
+}
+
+}  // namespace
+
+Utf8Check CheckUtf8(const unsigned char* data, std::size_t size, bool mayContinue)
+{
+    // Long stretches of text beyond ASCII are checked many bytes at a time; the last sequence,
+    // which the end may cut short, and any fault are looked at byte by byte.
+    constexpr std::size_t kVectorWorthwhile = 64;
+    const std::size_t first = SkipAscii(data, 0, size);
+    if (first == size)
+        return Utf8Check{};
+    if (size - first >= kVectorWorthwhile) {
+        const std::size_t last = LastSequenceStart(data, size);
+        bool decided = false;  // without the vector check, and on a fault, every byte is looked at
+        if (IsCompleteUtf8(data + first, last - first, decided) &&
+            CheckEachSequence(data + last, size - last, mayContinue).wellFormed)
+            return Utf8Check{true, true};
+    }
+    return CheckEachSequence(data, size, mayContinue);
 }

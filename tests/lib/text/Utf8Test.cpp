@@ -85,16 +85,30 @@ TEST(Utf8, CheckingAStretchAgreesWithCheckingEachCharacter)
     std::mt19937 random(2612);
     const unsigned char pieces[] = {'a', ' ', 0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xC3, 0xDF, 0xE0, 0xE1, 0xED,
                                     0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xC0, 0xFF};
-    for (int round = 0; round < 20000; ++round) {
+    const char* characters[] = {"a", "\n", "\xD0\xB0", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC2\x80", "\xED\x9F\xBF",
+                                "\xF4\x8F\xBF\xBF"};
+    for (int round = 0; round < 40000; ++round) {
         std::string text;
-        const int length = static_cast<int>(random() % 12);
-        for (int i = 0; i < length; ++i) {
-            // Mostly well-formed two- and three-byte characters, with every kind of fault between.
-            switch (random() % 4) {
-            case 0: text += "\xD0\xB0"; break;
-            case 1: text += "\xE4\xB8\xAD"; break;
-            default: text += static_cast<char>(pieces[random() % sizeof pieces]); break;
+        if (round % 2) {
+            const int length = static_cast<int>(random() % 12);
+            for (int i = 0; i < length; ++i) {
+                // Mostly well-formed two- and three-byte characters, with every kind of fault between.
+                switch (random() % 4) {
+                case 0: text += "\xD0\xB0"; break;
+                case 1: text += "\xE4\xB8\xAD"; break;
+                default: text += static_cast<char>(pieces[random() % sizeof pieces]); break;
+                }
             }
+        } else {
+            // Long stretches of well-formed characters, which the vector check takes 32 bytes at a
+            // time, with one fault somewhere in half of them, or cut short at the end.
+            const int length = 20 + static_cast<int>(random() % 100);
+            for (int i = 0; i < length; ++i)
+                text += characters[random() % (sizeof characters / sizeof *characters)];
+            if (random() % 2)
+                text.insert(random() % (text.size() + 1), 1, static_cast<char>(pieces[random() % sizeof pieces]));
+            if (random() % 4 == 0)
+                text.resize(text.size() - 1 - random() % 2);
         }
         for (bool mayContinue : {false, true}) {
             const Utf8Check fast = CheckUtf8(Bytes(text), text.size(), mayContinue);
