@@ -1,5 +1,6 @@
 #include "simd/LineFeedScan.h"
 
+#include <algorithm>
 #include <cstdint>
 #if SIFTON_VECTOR
 #include <immintrin.h>
@@ -45,8 +46,29 @@ std::uint64_t LineFeedsPlain(const char* p)
 
 #endif
 
+// Counts the lines of one 64-byte block at `i` into `run`; false, with `run` as it was, where a
+// line would be longer than `limit` or `maxLines` would be reached.
+template <std::uint64_t (*LineFeeds)(const char*)>
+inline __attribute__((always_inline)) bool CountBlock(const char* base, std::size_t i, std::size_t limit,
+                                                      std::size_t maxLines, ShortLineRun& run)
+{
+    std::uint64_t mask = LineFeeds(base + i);
+    if (mask == 0)
+        return i + 64 - run.lineStart <= limit;
+    // Only the first line end of a block can close a long line.
+    std::size_t first = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+    auto feeds = static_cast<std::size_t>(__builtin_popcountll(mask));
+    if (first - run.lineStart > limit || run.lines + feeds >= maxLines)
+        return false;
+    run.lines += feeds;
+    run.lineStart = i + static_cast<std::size_t>(63 - __builtin_clzll(mask)) + 1;
+    return true;
+}
+
 // The counting loop, compiled once for each way of finding the line feeds; the AVX2 one may
-// also use the processor's population count.
+// also use the processor's population count. Where each of four blocks in a row holds a line
+// end, no line inside them can be long: those 256 bytes are counted without the checks of each
+// block. Where that fails, the four blocks are counted one by one.
 template <std::uint64_t (*LineFeeds)(const char*)>
 inline __attribute__((always_inline)) ShortLineRun CountWith(const char* base, std::size_t from, std::size_t to,
                                                              std::size_t lineStart, std::size_t limit,
@@ -55,20 +77,31 @@ inline __attribute__((always_inline)) ShortLineRun CountWith(const char* base, s
     ShortLineRun run;
     run.lineStart = lineStart;
     std::size_t i = from;
-    for (; i + 64 <= to; i += 64) {
-        std::uint64_t mask = LineFeeds(base + i);
-        if (mask == 0) {
-            if (i + 64 - run.lineStart > limit)
-                break;
-            continue;
+    while (i + 64 <= to) {
+        if (limit >= 256 && i + 256 <= to && i + 63 - run.lineStart <= limit) {
+            const std::uint64_t a = LineFeeds(base + i);
+            const std::uint64_t b = LineFeeds(base + i + 64);
+            const std::uint64_t c = LineFeeds(base + i + 128);
+            const std::uint64_t d = LineFeeds(base + i + 192);
+            if (a && b && c && d) {
+                const auto feeds = static_cast<std::size_t>(__builtin_popcountll(a) + __builtin_popcountll(b) +
+                                                            __builtin_popcountll(c) + __builtin_popcountll(d));
+                if (run.lines + feeds < maxLines) {
+                    run.lines += feeds;
+                    run.lineStart = i + 192 + static_cast<std::size_t>(63 - __builtin_clzll(d)) + 1;
+                    i += 256;
+                    continue;
+                }
+            }
         }
-        // Only the first line end of a block can close a long line.
-        std::size_t first = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-        auto feeds = static_cast<std::size_t>(__builtin_popcountll(mask));
-        if (first - run.lineStart > limit || run.lines + feeds >= maxLines)
+        const std::size_t blocks = std::min<std::size_t>(4, (to - i) / 64);
+        std::size_t counted = 0;
+        while (counted < blocks && CountBlock<LineFeeds>(base, i, limit, maxLines, run)) {
+            i += 64;
+            ++counted;
+        }
+        if (counted < blocks)
             break;
-        run.lines += feeds;
-        run.lineStart = i + static_cast<std::size_t>(63 - __builtin_clzll(mask)) + 1;
     }
     run.end = i;
     return run;

@@ -13,20 +13,21 @@ namespace {
 TEST(LineFeedScanProperty, CountsOnlyWholeShortLinesAndStopsBeforeALimit)
 {
     std::mt19937 random(1213);
-    const std::size_t limit = 100;
+    // A small limit, and limits that let whole runs of short lines be counted at once.
+    for (const std::size_t limit : {100, 300, 8191})
     for (int round = 0; round < 400; ++round) {
         // Lines mostly short, some longer than the limit, some empty.
         std::string text;
-        const std::size_t wanted = std::uniform_int_distribution<std::size_t>(0, 1200)(random);
+        const std::size_t wanted = std::uniform_int_distribution<std::size_t>(0, limit > 1000 ? 40000 : 1200)(random);
         while (text.size() < wanted) {
-            int kind = std::uniform_int_distribution<int>(0, 9)(random);
-            std::size_t length = kind == 0 ? 0 : kind == 1 ? 90 + random() % 40 : random() % 50;
+            int kind = std::uniform_int_distribution<int>(0, limit > 1000 ? 40 : 9)(random);
+            std::size_t length = kind == 0 ? 0 : kind == 1 ? limit - 10 + random() % 40 : random() % 50;
             text.append(length, 'x');
             text += '\n';
         }
         std::vector<char> exact(text.begin(), text.end());
         const std::size_t from = std::min<std::size_t>(text.size(), random() % 5);
-        const std::size_t maxLines = 1 + random() % 40;
+        const std::size_t maxLines = 1 + random() % (limit > 1000 ? 1500 : 40);
         ShortLineRun runs[2];
         for (bool avx2 : {true, false}) {
             ShortLineRun run = CountShortLines(exact.data(), from, exact.size(), 0, limit, maxLines, avx2);
@@ -43,6 +44,17 @@ TEST(LineFeedScanProperty, CountsOnlyWholeShortLinesAndStopsBeforeALimit)
                 }
             ASSERT_EQ(run.lines, lines) << "round " << round;
             ASSERT_EQ(run.lineStart, lineStart) << "round " << round;
+            // It stops only where the next whole block would break a rule.
+            if (run.end + 64 <= exact.size()) {
+                bool fits = true;
+                for (std::size_t i = run.end; i < run.end + 64 && fits; ++i)
+                    if (exact[i] == '\n') {
+                        fits = i - lineStart <= limit && ++lines < maxLines;
+                        lineStart = i + 1;
+                    }
+                fits = fits && run.end + 64 - lineStart <= limit;
+                ASSERT_FALSE(fits) << "stopped early, round " << round << ", limit " << limit;
+            }
             runs[avx2 ? 0 : 1] = run;
         }
         EXPECT_EQ(runs[0].end, runs[1].end);
