@@ -182,8 +182,14 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
 bool TSearchRun::TryPattern(const TSearchRequest& request, TGrepTextSeek& seek, RunOutcome& outcome)
 {
     fileFinder.aborted = false;
+    // A pattern that takes a while to compile shows that the run has begun.
+    bool shown = false;
     const PatternTrialResult result =
-        TryPatternApart(seek, request.searchText.c_str(), request.lineTimeLimit, [this] {
+        TryPatternApart(seek, request.searchText.c_str(), request.lineTimeLimit, [&] {
+            if (!shown) {
+                shown = true;
+                ShowSearchProgress(0, request.startDirs.empty() ? "." : request.startDirs.c_str());
+            }
             Dispatch(TSearchHost::DispatchPoint::Progress);
             return !fileFinder.aborted;
         });

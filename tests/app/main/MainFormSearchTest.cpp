@@ -209,7 +209,11 @@ TEST_F(MainFormSearch, StopEndsTheRunAtOnceWhileThePatternCompiles)
 {
     dir.Write("slow/a.txt", "aaa\n");
     OpenRegexSearch("^a*+++++", dir / "slow");
+    // Meanwhile the status line shows that the run has begun.
+    std::string meanwhile;
+    QTimer::singleShot(200, [&] { meanwhile = Status(); });
     EXPECT_LT(StartAndStopAfterAWhile(), std::chrono::seconds(1));
+    EXPECT_EQ(meanwhile, "  0 match(es) so far. Searching " + dir / "slow");
 
     EXPECT_EQ(Entries(), (std::vector<std::string>{
                              "*********** USER ABORTED SEARCH ! ***********",
