@@ -356,9 +356,6 @@ bool TGrepTextSeek::PrepareForFile(bool utf8Content)
     return fileSearchPossible;
 }
 
-// Whether the character before offset `at` of a line is a word character: in 8-bit text the
-// ASCII letters and digits and '_' (every byte 0x80-0xFF is a boundary there), in UTF-8 and
-// 16-bit text the letters and digits of any script.
 bool TGrepTextSeek::Open(const char* name, const char* text, std::uint32_t newOptions)
 {
     bool optionsChanged = false;
@@ -493,8 +490,6 @@ bool TGrepTextSeek::ReportReadFailure()
 
 bool TGrepTextSeek::ReportScannedLine(const char* line, std::size_t length, int matches, int lineNo)
 {
-    if (matches == 0 && !(options & AllLines))
-        return true;
     ReadLine read;
     read.lineNo = lineNo;
     read.span = lineReader.LastSpan();
@@ -847,7 +842,7 @@ bool TGrepTextSeek::WaitedLineMatches(const char* text, std::size_t length, int&
     }
     TLineBatch::Found& found = batch.found[0];
     if (found.failed) {
-        ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+        ReportLibraryFailure();
         return false;
     }
     matches = found.matches;
@@ -900,7 +895,7 @@ bool TGrepTextSeek::FlushBatch()
         for (; goOn && first < done; ++first) {
             TLineBatch::Found& found = batch.found[first];
             if (found.failed) {
-                ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+                ReportLibraryFailure();
                 batchFailed = true;
                 goOn = false;
                 break;
@@ -951,8 +946,13 @@ bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& 
     if (FindLineMatches(MatchRules(), text, length, firstFound, matchStart, matchEnd, search, mayRemain, keep,
                         matchRanges, matches))
         return true;
-    ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+    ReportLibraryFailure();
     return false;
+}
+
+void TGrepTextSeek::ReportLibraryFailure()
+{
+    ReportError("Failed RegEx function re_search():\n%s", "Internal error");
 }
 
 LineMatchRules TGrepTextSeek::MatchRules() const

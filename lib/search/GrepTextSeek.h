@@ -248,6 +248,7 @@ private:
     bool FlushBatch();
     bool ReportLineRead(const char* line, std::size_t length, int matches, const ReadLine& read, bool batched);
     LineMatchRules MatchRules() const;
+    void ReportLibraryFailure();
     bool ReportReadFailure();
     bool LiteralsRemain(const char* text, std::size_t size) const;
     bool CompileSearchPattern(const char* text, bool characters, char* message);

@@ -26,7 +26,9 @@ struct LineMatchRules {
     bool keepGroups = false;  // the groups of each match are kept, kGroupsKeptPerMatch of them
 };
 
-// Whether the character before (after) offset `at` of a line is a word character.
+// Whether the character before (after) offset `at` of a line is a word character: in 8-bit text
+// the ASCII letters and digits and '_' (every byte 0x80-0xFF is a boundary there), in UTF-8 and
+// 16-bit text the letters and digits of any script.
 bool WordBefore(TextEncoding encoding, const unsigned char* line, std::size_t at);
 bool WordAfter(TextEncoding encoding, const unsigned char* line, std::size_t length, std::size_t at);
 // Whether offset `at` of a UTF-8 line lies inside a character: no match starts or ends there.
