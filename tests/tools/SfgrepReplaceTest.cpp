@@ -165,7 +165,8 @@ TEST(SfgrepReplace, ASmallRIsRefusedAndChangesNothing)
     EXPECT_EQ(ReadFileBytes(file), "foo\n");
 }
 
-// Killed at any moment, a run leaves every file with its old or its new content in full. The
+// Killed at any moment, a run leaves every file with its old or its new content in full, also when
+// a regular expression's lines are searched ahead on a thread of their own. The
 // next run finishes the work and leaves nothing of its own behind; after a run that kept
 // backups, the next run stops before touching anything, and undo brings back every original
 // byte for byte.
@@ -181,6 +182,8 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
         setenv("TMPDIR", "/dev/shm", 1);
     for (int round = 0; round < 6; ++round) {
         const bool backups = round % 2;
+        const char* pattern = round / 2 == 1 ? "c[a]t" : "cat";
+        const char* options = round / 2 == 1 ? "CW" : "C";
         TempDir dir;
         for (int i = 0; i < 1000; ++i)
             dir.Write("d" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".txt", oldText);
@@ -190,7 +193,7 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execl(program.c_str(), "sfgrep", "-S", "cat", "-R", "dog", "-P", dir.Path().c_str(), "-O", "C",
+            execl(program.c_str(), "sfgrep", "-S", pattern, "-R", "dog", "-P", dir.Path().c_str(), "-O", options,
                   backups ? "-B" : "-N", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -217,7 +220,7 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
             }
             return files;
         };
-        ProgramRun rerun = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
+        ProgramRun rerun = Sfgrep(dir, {"-S", pattern, "-R", "dog", "-O", options});
         // Files changed by a run that kept backups and was killed before it ended: their backups
         // are the only way back. A run that changed every file may also have ended its work, or
         // even exited, before the kill; then the next run settles it.
@@ -231,7 +234,7 @@ TEST(SfgrepReplace, AKilledRunLosesNothing)
             EXPECT_LE(undo.status, 1) << undo.err.substr(0, 300);
             EXPECT_EQ(undo.err, "");
             EXPECT_EQ(countFiles(oldText), 1000);
-            rerun = Sfgrep(dir, {"-S", "cat", "-R", "dog", "-O", "C"});
+            rerun = Sfgrep(dir, {"-S", pattern, "-R", "dog", "-O", options});
         }
         EXPECT_LE(rerun.status, 1) << rerun.err.substr(0, 300);
         EXPECT_EQ(countFiles(newText), 1000);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,6 +73,8 @@ public:
     {
         asked.push_back(std::to_string(report.lineNo) + ":" + ShownFrom(report.line, report.matches, inLine) + " => " +
                         ShownFrom(report.newLine, report.newMatches, inNew));
+        if (whileAsked)
+            whileAsked(report.lineNo);
         int answer = answers.empty() ? SwapReplace : answers.front();
         if (!answers.empty())
             answers.pop_front();
@@ -79,6 +84,7 @@ public:
     }
     std::deque<int> answers;
     std::vector<std::string> asked;
+    std::function<void(int lineNo)> whileAsked;  // what other programs do while a question is open
 };
 
 class TextSwapTest : public ::testing::Test {
@@ -873,6 +879,35 @@ TEST_F(TextSwapTest, AFileSwappedWhileItIsReadIsNotRewritten)
                                        "changed"),
               sink.entries.end());
     EXPECT_EQ(swap.totalSwaps, 0);
+}
+
+// Another program rewrites the file in place, to the same size, while the question about a later
+// line is open: the lines of a regular-expression search were read ahead of their questions,
+// and nothing read before the change is written over it.
+TEST_F(TextSwapTest, AFileChangedInPlaceWhileAQuestionIsOpenIsNotRewritten)
+{
+    std::string content;
+    for (int i = 0; i < 50; ++i)
+        content += "a cat " + std::to_string(100 + i) + "\n";
+    const std::string a = dir.Write("a.txt", content);
+    std::string theirs = content;
+    std::replace(theirs.begin(), theirs.end(), 'a', 'o');
+    swap.whileAsked = [&](int lineNo) {
+        if (lineNo == 3) {
+            std::ofstream out(a, std::ios::binary | std::ios::in);
+            out << theirs;
+        }
+    };
+    Replace("c[a]t", "dog", a, ConfirmEach, RegExpr);
+    swap.whileAsked = {};
+    EXPECT_EQ(swap.asked.size(), 50u);
+    EXPECT_EQ(ReadFileBytes(a), theirs);
+    EXPECT_NE(std::find(sink.entries.begin(), sink.entries.end(),
+                        "E:\"" + a + "\" was changed by another program while it was being rewritten; it has not been "
+                                       "changed"),
+              sink.entries.end());
+    EXPECT_EQ(swap.totalSwaps, 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
 }
 
 // Without backups there is no backup step: files whose backup could not be made are rewritten,
