@@ -125,6 +125,7 @@ public:
 
 protected:
     LongLineAction MeetLongLine(int lineNo) override;
+    bool MeetsEveryLongLine() const override { return true; }
     void LibraryCallGivenUp(int lineNo) override;
 
 private:

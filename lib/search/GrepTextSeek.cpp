@@ -650,7 +650,8 @@ char* TGrepTextSeek::NextLine(LineCursor& cursor, bool progressAtZero)
             if (watchLibraryCalls)
                 libraryCallLine.store(cursor.lineNo + 1, std::memory_order_relaxed);
             std::size_t upToProgress = ProgressFollowed() ? 256 - cursor.count % 256 : kLinesPassedWithoutProgress;
-            std::size_t skipped = lineReader.SkipLines(kLineBufferSize, upToProgress, skipFinder, this, fd);
+            std::size_t skipped = lineReader.SkipLines(kLineBufferSize, upToProgress, skipFinder, this, fd,
+                                                           !MeetsEveryLongLine());
             if (skipped > 0) {
                 cursor.count += static_cast<int>(skipped);
                 cursor.lineNo += static_cast<int>(skipped);

@@ -192,6 +192,9 @@ protected:
     enum class LongLineAction { SearchPieces, PassOver, EndFile };
     // Called at the first piece of such a line (lineReader.LastSpan() is that piece's).
     virtual LongLineAction MeetLongLine(int /*lineNo*/) { return LongLineAction::SearchPieces; }
+    // Whether MeetLongLine is asked about every such line, also one in which no match can
+    // begin; a search that reads the pieces need only see the lines that can hold one.
+    virtual bool MeetsEveryLongLine() const { return false; }
 
     // A call into the library on line `lineNo` was given up (libraryCallWait said so): the file
     // ends after this, without the rest of its lines. stopRequested tells whether a stop was

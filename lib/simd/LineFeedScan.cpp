@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #endif
 
+#include "simd/LineFeedMask.h"
 #include "simd/ProcessorFeatures.h"
 
 namespace {
@@ -122,9 +123,56 @@ __attribute__((target("avx2,popcnt"))) ShortLineRun CountAvx2(const char* base, 
     return CountWith<LineFeedsAvx2>(base, from, to, lineStart, limit, maxLines);
 }
 
+// Line feeds compared 32 bytes at a time: each compare gives -1 in the byte of a feed, which
+// is subtracted from byte-wide counters; before a counter could pass 255 the counters are
+// summed into 64-bit lanes.
+__attribute__((target("avx2"))) std::size_t CountFeedsAvx2(const char* p, std::size_t size)
+{
+    const __m256i feed = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i total = zero;
+    std::size_t i = 0;
+    while (i + 128 <= size) {
+        __m256i bytes = zero;
+        // 63 rounds of four compares: at most 252 in one counter.
+        for (int round = 0; round < 63 && i + 128 <= size; ++round, i += 128) {
+            const auto* v = reinterpret_cast<const __m256i*>(p + i);
+            bytes = _mm256_sub_epi8(bytes, _mm256_cmpeq_epi8(_mm256_loadu_si256(v), feed));
+            bytes = _mm256_sub_epi8(bytes, _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 1), feed));
+            bytes = _mm256_sub_epi8(bytes, _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 2), feed));
+            bytes = _mm256_sub_epi8(bytes, _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 3), feed));
+        }
+        total = _mm256_add_epi64(total, _mm256_sad_epu8(bytes, zero));
+    }
+    std::size_t count = static_cast<std::size_t>(_mm256_extract_epi64(total, 0) + _mm256_extract_epi64(total, 1) +
+                                                 _mm256_extract_epi64(total, 2) + _mm256_extract_epi64(total, 3));
+    for (; i + 16 <= size; i += 16)
+        count += static_cast<std::size_t>(__builtin_popcount(LineFeedMask16(p + i)));
+    for (; i < size; ++i)
+        count += p[i] == '\n';
+    return count;
+}
+
 #endif
 
 }  // namespace
+
+std::size_t CountLineFeeds(const char* base, std::size_t size, bool allowAvx2)
+{
+#if SIFTON_VECTOR
+    if (allowAvx2 && ProcessorHasAvx2())
+        return CountFeedsAvx2(base, size);
+#else
+    (void)allowAvx2;
+#endif
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16)
+        count += static_cast<std::size_t>(__builtin_popcount(LineFeedMask16(base + i)));
+    for (; i < size; ++i)
+        count += base[i] == '\n';
+    return count;
+}
 
 ShortLineRun CountShortLines(const char* base, std::size_t from, std::size_t to, std::size_t lineStart,
                              std::size_t limit, std::size_t maxLines, bool allowAvx2)

@@ -20,3 +20,6 @@ struct ShortLineRun {
 ShortLineRun CountShortLines(const char* base, std::size_t from, std::size_t to, std::size_t lineStart,
                              std::size_t limit, std::size_t maxLines, bool allowAvx2 = true);
 
+
+// The line feeds among base[0, size): the count of a stretch whose lines need no checks.
+std::size_t CountLineFeeds(const char* base, std::size_t size, bool allowAvx2 = true);

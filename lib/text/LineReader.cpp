@@ -230,8 +230,10 @@ char* LineReader::NextLine(char* dest, int maxLength, int fd, int width)
 
 // Passes over whole lines in which `finder` sees no possible match, at most `maxLines` of them,
 // without handing them out one by one. It stops before a line that holds a candidate, before a
-// line longer than the line limit (those are cut by NextLine) and at the end of the file.
-std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, CandidateFinder finder, void* context, int fd)
+// line longer than the line limit (those are cut by NextLine; with `passLongLines`, only one
+// that holds a candidate or that the buffer cannot hold whole) and at the end of the file.
+std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, CandidateFinder finder, void* context, int fd,
+                                  bool passLongLines)
 {
     if (maxLength < 1 || failed)
         return 0;
@@ -247,6 +249,17 @@ std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, Candidate
         std::size_t lineStart = pos;
         std::size_t i = pos;
         bool stopped = false;
+        if (passLongLines && maxLines - skipped > candidate - pos) {
+            // Fewer bytes than lines still wanted: the count cannot reach the last line wanted,
+            // and the lines need no check of their lengths.
+            if (const void* feed = memrchr(base + pos, '\n', candidate - pos)) {
+                lineStart = static_cast<std::size_t>(static_cast<const char*>(feed) - base) + 1;
+                skipped += CountLineFeeds(base + pos, lineStart - pos);
+            }
+            // Only the unfinished line at the end is held back whole; a long one is cut.
+            i = candidate;
+            stopped = candidate == end && end - lineStart > limit;
+        }
         while (i < candidate && !stopped) {
             // Whole blocks of short lines are counted at once; the byte-exact count below takes
             // over where a block may hold a long line or the last line wanted, and at the end.

@@ -50,8 +50,10 @@ public:
 
     // For 8-bit files: passes over up to `maxLines` whole lines in which `finder` sees no
     // possible match, instead of reading them one by one; returns how many. Lines longer than
-    // maxLength - 1 are left to NextLine.
-    std::size_t SkipLines(int maxLength, std::size_t maxLines, CandidateFinder finder, void* context, int fd);
+    // maxLength - 1 are left to NextLine, unless `passLongLines` says that the caller need not
+    // see those that cannot hold a match.
+    std::size_t SkipLines(int maxLength, std::size_t maxLines, CandidateFinder finder, void* context, int fd,
+                          bool passLongLines = false);
 
     // The bytes of the line last returned as they stand in the file, its line end included
     // (LastSpan), copied into `out` from the reader's buffer.

@@ -1,7 +1,8 @@
-// The block-wise line count against a byte-by-byte count on random texts with long lines.
+// The block-wise line counts against byte-by-byte counts on random texts.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,6 +60,28 @@ TEST(LineFeedScanProperty, CountsOnlyWholeShortLinesAndStopsBeforeALimit)
         }
         EXPECT_EQ(runs[0].end, runs[1].end);
         EXPECT_EQ(runs[0].lines, runs[1].lines);
+    }
+}
+
+// The plain count: every length around the vector steps and past the point where the byte-wide
+// counters are summed (63 steps of 128 bytes), text full of line feeds and nearly without.
+TEST(LineFeedScanProperty, CountsEveryLineFeed)
+{
+    std::mt19937 random(1214);
+    for (const std::size_t size : {0, 1, 15, 16, 17, 127, 128, 129, 8063, 8064, 8065, 20000, 70001})
+    for (const int oneIn : {1, 2, 60, 100000}) {
+        std::string text(size, 'x');
+        for (char& c : text)
+            if (random() % oneIn == 0)
+                c = '\n';
+        for (const std::size_t from : {0, 3})
+        for (bool avx2 : {true, false}) {
+            if (from > size)
+                continue;
+            const auto inRange = static_cast<std::size_t>(std::count(text.begin() + from, text.end(), '\n'));
+            EXPECT_EQ(CountLineFeeds(text.data() + from, size - from, avx2), inRange)
+                << "size " << size << ", one in " << oneIn << ", from " << from << ", avx2 " << avx2;
+        }
     }
 }
 
