@@ -12,3 +12,7 @@ std::size_t FindByteOneToFour(const char* text, std::size_t size);
 
 // The offset of the first byte above 0x7F among `size` bytes, or `size`.
 std::size_t FindNonAscii(const unsigned char* text, std::size_t size);
+
+// The offset of the first byte among `size` bytes that is neither graphic ASCII, a space nor a
+// tab (a line feed, another control byte, or one above 0x7E), or `size`.
+std::size_t FindNotPlainAscii(const unsigned char* text, std::size_t size);

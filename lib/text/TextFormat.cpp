@@ -7,6 +7,7 @@
 
 #include "common/ErrorReport.h"
 #include "platform/SysIO.h"
+#include "simd/ByteClassScan.h"
 #include "text/TextEncoding.h"
 #include "text/Utf8.h"
 
@@ -230,6 +231,12 @@ TextFormat FormatExaminer::Examine()
         return word;
     int i = start;
     while (i < length) {
+        // Graphic ASCII, spaces and tabs need no look each.
+        if (!unicode) {
+            i += static_cast<int>(FindNotPlainAscii(data + i, static_cast<std::size_t>(length - i)));
+            if (i >= length)
+                break;
+        }
         unsigned char c = data[i];
         if (c == '\n') {
             NoteLineFeed(i);

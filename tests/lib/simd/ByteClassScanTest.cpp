@@ -27,6 +27,11 @@ TEST(ByteClassScan, FindsTheFirstMemberAtEveryOffsetAndLength)
         {"beyond ASCII",
          [](const char* text, std::size_t size) { return FindNonAscii(reinterpret_cast<const unsigned char*>(text), size); },
          {'\x80', '\xC3', '\xFF'}, {'\x7F', '\0', 'a'}},
+        {"not plain ASCII",
+         [](const char* text, std::size_t size) {
+             return FindNotPlainAscii(reinterpret_cast<const unsigned char*>(text), size);
+         },
+         {'\n', '\x1F', '\x7F', '\x80', '\0', '\r', '\x08', '\x0A', '\xFF'}, {' ', '~', '\t', 'a'}},
     };
     for (const ClassCase& c : cases) {
         SCOPED_TRACE(c.name);
