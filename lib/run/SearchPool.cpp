@@ -109,6 +109,7 @@ struct TSearchPool::Shared {
     bool listerWaits = false;        // the run's thread waits on `ready`
     std::vector<Chunk> spare;        // listed chunks, emptied, that keep their room for a worker
     int idleWorkers = 0;             // workers waiting on `work`
+    std::size_t donePrefix = 0;      // files at the front of `ahead` known to be done
 
     bool IsHead(const Job* job) const { return !ahead.empty() && ahead.front().get() == job; }
 
@@ -116,19 +117,31 @@ struct TSearchPool::Shared {
     // being listed (a long file's entries are listed as they come, not held back; fewer wait
     // for the next look, a short while), a batch of files done (one, when workers wait for
     // room), or every file handed over done; or a stop.
-    bool ListerHasWork() const
+    bool ListerHasWork()
     {
         if (stopping)
             return true;
+        // Files once done stay done: the count of those at the front only grows until the front
+        // is listed, so each file is looked at here about once.
+        while (donePrefix < ahead.size() && ahead[donePrefix]->done)
+            ++donePrefix;
         const std::size_t enough = heldBytes > heldBudget ? 1 : kFilesListedTogether;
-        std::size_t done = 0;
-        for (const auto& job : ahead) {
-            if (!job->done)
-                return done == 0 && job->heldBytes >= kChunkBytes;
-            if (++done >= enough)
-                return true;
-        }
-        return true;
+        if (donePrefix >= enough || donePrefix == ahead.size())
+            return true;
+        return donePrefix == 0 && ahead.front()->heldBytes >= kChunkBytes;
+    }
+    // Takes the first file off `ahead`.
+    void PopHead()
+    {
+        ahead.pop_front();
+        if (donePrefix > 0)
+            --donePrefix;
+    }
+    // Empties `ahead`.
+    void ClearAhead()
+    {
+        ahead.clear();
+        donePrefix = 0;
     }
     // Wakes the run's thread when it waits and has enough to list; the caller holds `lock`.
     void WakeLister()
@@ -468,7 +481,7 @@ void TSearchPool::ListHead(std::unique_lock<std::mutex>& lock)
     head->heldBytes = 0;
     const bool done = head->done;
     if (done) {
-        shared->ahead.pop_front();
+        shared->PopHead();
         // The next file is listed from now on: what it holds no longer counts as ahead.
         if (!shared->ahead.empty())
             shared->heldBytes -= std::min(shared->heldBytes, shared->ahead.front()->heldBytes);
@@ -609,7 +622,7 @@ void TSearchPool::WindDown()
         lock.lock();
         if (!shared->ahead.empty()) {
             std::shared_ptr<Job> head = shared->ahead.front();
-            shared->ahead.clear();
+            shared->ClearAhead();
             shared->ahead.push_back(head);
             if (head->started || !head->isFile) {
                 if (head->isFile && (head->cutShort || !head->done)) {
@@ -621,7 +634,7 @@ void TSearchPool::WindDown()
                 }
                 ListHead(lock);
             }
-            shared->ahead.clear();
+            shared->ClearAhead();
         }
     }
     std::vector<std::shared_ptr<Worker>> workers;
