@@ -225,9 +225,9 @@ bool NextMatch(FindHandleData* handle, WIN32_FIND_DATAA* data)
             FillFromListing(name, FILE_ATTRIBUTE_DIRECTORY, 0, 0, data);
             return true;
         }
-        if (type == DT_REG && handle->detail == FindDetail::Listing && !handle->limitToDirectories) {
-            FillFromListing(name, 0, static_cast<std::uint64_t>(handle->device), static_cast<std::uint64_t>(entry.fileId),
-                            data);
+        if ((type == DT_REG || type == DT_DIR) && handle->detail == FindDetail::Listing && !handle->limitToDirectories) {
+            FillFromListing(name, type == DT_DIR ? std::uint32_t(FILE_ATTRIBUTE_DIRECTORY) : 0u, static_cast<std::uint64_t>(handle->device),
+                            static_cast<std::uint64_t>(entry.fileId), data);
             return true;
         }
         if (FillEntry(fd, path, name, type, handle->limitToDirectories, data, handle->volume) ==

@@ -77,7 +77,8 @@ struct SubdirectoryList {
 // How much is told of each entry. With `Status` everything above, from the entry's status. With
 // `Listing` a regular file is handed out as the directory listing tells it, without a status
 // query: its name, hidden attribute, volume and file number, but size and time 0 and read-only
-// not looked at; other entries as with `Status`. A file that vanishes between the listing and
+// not looked at; a directory likewise, with its directory attribute; other entries as with
+// `Status`. A file that vanishes between the listing and
 // the status query is skipped with `Status`; with `Listing` its absence shows when it is opened.
 enum class FindDetail { Status, Listing };
 FindHandle FindFirstFileExA(const std::string& pattern, WIN32_FIND_DATAA* data, bool limitToDirectories,

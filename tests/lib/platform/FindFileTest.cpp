@@ -69,15 +69,18 @@ TEST(FindFile, EveryKindOfEntryGetsItsAttributes)
 }
 
 // Told only what the listing knows, a regular file keeps the volume and file number its status
-// has (the walk tells files apart by them) and has no read-only attribute; every other kind of
-// entry is told as before.
+// has (the walk tells files apart by them) and, like a directory, has no read-only attribute;
+// every other kind of entry is told as before.
 TEST(FindFile, TheListingAloneTellsRegularFilesWithTheirFileNumber)
 {
     TempDir dir;
     WriteEveryKindOfEntry(dir);
+    const std::string lockedDir = dir.MakeDir("lockedsub");
+    fs::permissions(lockedDir, fs::perms::owner_read | fs::perms::owner_exec);
     auto entries = Enumerate(dir / "*", false, FindDetail::Listing);
     auto expected = Enumerate(dir / "*");
     expected["locked.txt"] = FILE_ATTRIBUTE_NORMAL;
+    expected["lockedsub"] = FILE_ATTRIBUTE_DIRECTORY;
     EXPECT_EQ(entries, expected);
 
     WIN32_FIND_DATAA data;
