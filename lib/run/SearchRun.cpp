@@ -125,9 +125,15 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
     fileFinder.options = ((request.options & SubDirs) ? Recurse : ReportNoMatch) | IncludeHidden;
     fileFinder.SetFileSpecs(request.fileSpecs.c_str(), true);
 
+    // One worker beside this thread is there to be watched: a call into the library cannot be
+    // cut short, but a worker stuck in one can be left behind. A search that never calls it
+    // runs on this thread alone.
+    int workers = request.workers;
+    if (workers == 1 && !seek.MayCallLibrary())
+        workers = 0;
     // A search on this thread waits for the library on a thread of its own: a stop is taken and
     // the time limit kept whatever the pattern does.
-    if (request.workers == 0 && (seek.options & RegExpr)) {
+    if (workers == 0 && (seek.options & RegExpr)) {
         const int limit = request.lineTimeLimit;
         seek.watchLibraryCalls = true;
         seek.libraryCallWait = [this, limit](std::int64_t waited) {
@@ -135,9 +141,9 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
             return !fileFinder.aborted && (limit <= 0 || waited < limit);
         };
     }
-    if (request.workers > 0) {
+    if (workers > 0) {
         TSearchPool::Limits limits;
-        limits.workers = request.workers;
+        limits.workers = workers;
         limits.lineTimeLimit = request.lineTimeLimit;
         pool = std::make_unique<TSearchPool>(*this, seek, limits);
     }

@@ -929,7 +929,7 @@ void TGrepTextSeek::MarkLibraryCall(bool entering)
 bool TGrepTextSeek::FindRegexMatches(const char* text, std::size_t length, int& matches, bool firstFound)
 {
     groupRanges.clear();
-    if (libraryCallWait && !firstFound)
+    if (LinesGoToCallThread() && !firstFound)
         return WaitedLineMatches(text, length, matches);
     auto search = [&](std::size_t start, std::size_t& s, std::size_t& e) {
         const regoff_t found = SearchLine(text, length, start);
@@ -978,7 +978,7 @@ bool TGrepTextSeek::HoldsMatch(const char* text, std::size_t length)
 int TGrepTextSeek::RegexLoop()
 {
     // Where the library is called on a thread of its own, lines go to it in batches.
-    const bool batched = static_cast<bool>(libraryCallWait);
+    const bool batched = LinesGoToCallThread();
     batchFailed = false;
     LineCursor cursor;
     while (char* line = NextLine(cursor, false)) {

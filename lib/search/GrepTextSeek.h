@@ -98,6 +98,13 @@ public:
     virtual void EndOfRun() {}
 
     const char* SetSearchString(const char* text);
+    // Whether a search with the string prepared may call the regular-expression library, whose
+    // calls cannot be cut short: a regular expression that is not a set of fixed strings in
+    // every form a file can ask for.
+    bool MayCallLibrary() const
+    {
+        return (options & RegExpr) && (plainAlternatives.empty() || !textIsAscii || patternNeedsCharacters);
+    }
     // Prepares the search string set last for every kind of file in turn (each encoding, UTF-8
     // matched byte by byte and character by character), as a run's files would one by one: all
     // the library is ever asked to compile for it. Leaves the seek prepared for no file.
@@ -236,6 +243,9 @@ private:
     void MarkLibraryCall(bool entering);
     bool FindRegexMatches(const char* line, std::size_t length, int& matches, bool firstFound);
     bool WaitedLineMatches(const char* text, std::size_t length, int& matches);
+    // Whether lines are searched on the call thread: not for a pattern of fixed strings, which
+    // is found without the library.
+    bool LinesGoToCallThread() const { return libraryCallWait && plainAlternatives.empty(); }
     TRegexCallThread& CallThread();
     void GiveUpLibraryCall(int lineNo);
     // What the reader told of a line that is reported later than it was read.

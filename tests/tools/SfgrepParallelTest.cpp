@@ -23,7 +23,7 @@ TEST(SfgrepParallel, ManyThreadsWriteTheBytesAndStatusOfOne)
         {"needle", "C"},       {"needle", "CI"},          {"needle", "CR"},       {"needle", "CIRU"},
         {"needle", "CM"},      {"needle", "CO"},          {"NEEDLE", "COI"},      {"nothing at all", "C"},
         {"ne*dle\\|hay\\>", "CW"}, {"^needle\\|stack$", "CWI"}, {"\\(e\\)\\1", "CWM"}, {"n[aeiou]+dle", "CWR"},
-        {"needle", ""},
+        {"needle", ""},        {"needle\\|stack", "CWI"},
     };
     for (const Case& c : cases) {
         SfgrepArgs arguments{"-S", c.text, "-P", tree.root + ";" + tree.gone, "-O", c.options};

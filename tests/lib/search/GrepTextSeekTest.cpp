@@ -196,6 +196,35 @@ TEST_F(TextSeekTest, FixedStringAlternativesMatchAsTheLibraryDoes)
             }
 }
 
+// A run may leave a search unwatched only where the library is never called: plain text, and
+// fixed strings joined by \| that are the same in every encoding and need no characters.
+TEST_F(TextSeekTest, OnlyPlainTextAndFixedStringAlternativesNeverCallTheLibrary)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t options;
+        bool mayCall;
+    };
+    const Case cases[] = {
+        {"a.c[x", 0, false},
+        {"error\\|warning", RegExpr, false},
+        {"error\\|warning", RegExpr | IgnoreCase | WholeWord, false},
+        {"error", RegExpr, false},
+        {"err[o]r\\|warning", RegExpr, true},
+        {"\\(error\\|warning\\)", RegExpr, true},
+        {"^error\\|warning", RegExpr, true},
+        {"error.\\|warning", RegExpr, true},
+        {"f\xC3\xBCr\\|warning", RegExpr, true},
+        {"\\(ab\\)\\1", RegExpr, true},
+    };
+    for (const Case& c : cases) {
+        RecordingSeek seek;
+        seek.options = c.options;
+        ASSERT_NE(seek.SetSearchString(c.text), nullptr) << c.text;
+        EXPECT_EQ(seek.MayCallLibrary(), c.mayCall) << c.text << " / " << c.options;
+    }
+}
+
 TEST_F(TextSeekTest, CodePageLettersFoldOnlyUnderTheAnsiTable)
 {
     const char* searches[] = {"\xE9", "\xE9t\xE9", "t\xE9", "\xE9t"};
