@@ -406,7 +406,7 @@ bool TGrepTextSeek::Close()
 
 std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint32_t newOptions)
 {
-    const FormatProbe* start = probe;
+    FormatProbe* start = probe;
     probe = nullptr;
     if (!Open(name, text, newOptions)) {
         fd = -1;
@@ -429,13 +429,19 @@ std::int32_t TGrepTextSeek::Search(const char* name, const char* text, std::uint
                 return -1;
             }
         }
-        if (start && start->size >= 0)
-            lineReader.Start(fd, format, start->data, static_cast<std::size_t>(start->size),
-                             start->size < kFormatProbeSize);
-        else
+        const bool started = start && start->size >= 0;
+        if (started) {
+            // Of the bytes read, the reader takes at least those examined and at most a block (a
+            // reader whose blocks tests make small still meets the ends of its blocks).
+            const auto read = static_cast<std::size_t>(start->size);
+            const std::size_t used = std::min(read, std::max<std::size_t>(kFormatProbeSize, lineReader.blockSize));
+            lineReader.Adopt(format, start->bytes, used, start->wholeFile && used == read);
+            start->size = -1;
+        } else {
             lineReader.Init(fd, format);
+        }
         readWidth = (format & tf::Unicode) ? 2 : 1;
-        encoding = EncodingOf(format, start && start->size >= 0 && start->notUtf8);
+        encoding = EncodingOf(format, started && start->notUtf8);
         const bool searchable = PrepareForFile((format & tf::Utf8) != 0);
         skipFinder = nullptr;
         if (!(options & AllLines) && readWidth == 1) {

@@ -148,7 +148,7 @@ public:
     bool fileSearchPossible = true;
     // The first bytes of the file as the owner's format check read them, or null; the next
     // Search starts reading from them and clears the pointer.
-    const FormatProbe* probe = nullptr;
+    FormatProbe* probe = nullptr;
     // With back-references one line can take long: progress is then also shown after any line
     // once this many milliseconds have passed since it was last shown.
     std::int64_t slowProgressInterval = 100;

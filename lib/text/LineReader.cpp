@@ -117,14 +117,14 @@ void LineReader::SkipByteOrderMark()
         pos = 2;
 }
 
-void LineReader::Start(int, TextFormat lineFormat, const unsigned char* prefix, std::size_t size, bool wholeFile)
+void LineReader::Adopt(TextFormat lineFormat, std::vector<char>& block, std::size_t size, bool wholeFile)
 {
     format = lineFormat;
     Reset();
+    buffer.swap(block);
     std::size_t capacity = size + blockSize + 1 + kPadding;
     if (buffer.size() < capacity)
         buffer.resize(capacity);
-    std::memcpy(buffer.data(), prefix, size);
     end = size;
     SkipByteOrderMark();
     // The caller read the prefix without moving the file position: go on reading behind it.

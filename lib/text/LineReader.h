@@ -35,10 +35,11 @@ public:
     // Prepares the reader for `fd` in `format`. When `fd` stands at the start of its file, the
     // reader starts afresh.
     void Init(int fd, TextFormat format);
-    // The same for a file that stands at its start and whose first `size` bytes the caller has
-    // read already without moving the file position (the format check's probe); `wholeFile` says
-    // that they are all there is. The reader starts with them instead of reading them again.
-    void Start(int fd, TextFormat format, const unsigned char* prefix, std::size_t size, bool wholeFile);
+    // The same for a file whose first `size` bytes the caller has read already into `block`
+    // without moving the file position (the format check's probe); `wholeFile` says that they
+    // are all there is. The reader takes the block over instead of reading them again, and
+    // leaves its own buffer in `block` in exchange.
+    void Adopt(TextFormat format, std::vector<char>& block, std::size_t size, bool wholeFile);
 
     // The next line without its line end, 0-terminated, or null at the end of the file or on a
     // read error; `width` is 1 for 8-bit and UTF-8 files, 2 for 16-bit files. A line longer than

@@ -1,5 +1,6 @@
 #include "text/TextFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -291,13 +292,20 @@ TextFormat AscertainFormat(int fd, const char* fileName, char* message, int mess
 {
     if (message && messageSize > 0)
         message[0] = '\0';
-    FormatProbe local;
-    FormatProbe& block = probe ? *probe : local;
+    FormatProbe unkept;
+    FormatProbe& block = probe ? *probe : unkept;
+    unsigned char local[kFormatProbeSize + 1];
     block.size = -1;
+    block.wholeFile = false;
     block.notUtf8 = false;
+    // Without a probe to keep them, only the bytes examined are read.
+    const std::size_t wanted = probe ? kFormatReadSize : kFormatProbeSize;
+    if (probe && probe->bytes.size() < wanted + 1)
+        probe->bytes.resize(wanted + 1);
+    auto* data = probe ? reinterpret_cast<unsigned char*>(probe->bytes.data()) : local;
     // Reading at an offset leaves the file position as it was. One read: a file that gives
     // fewer bytes than asked for has no more.
-    ssize_t got = RetryInterrupted([&] { return pread(fd, block.data, kFormatProbeSize, 0); });
+    ssize_t got = RetryInterrupted([&] { return pread(fd, data, wanted, 0); });
     if (got < 0) {
         if (message)
             FormatSysError(message, messageSize, "*** Could not %s the file \"%s\" to find its format",
@@ -305,12 +313,16 @@ TextFormat AscertainFormat(int fd, const char* fileName, char* message, int mess
         return tf::Invalid;
     }
     block.size = static_cast<int>(got);
+    block.wholeFile = static_cast<std::size_t>(got) < wanted;
     if (got == 0)
         return tf::ZeroLength;
-    block.data[got] = 0;
-    FormatExaminer examiner(block.data, static_cast<int>(got), got == kFormatProbeSize, fileName, message, messageSize,
+    const int examined = std::min<int>(static_cast<int>(got), kFormatProbeSize);
+    const unsigned char kept = data[examined];
+    data[examined] = 0;
+    FormatExaminer examiner(data, examined, examined < got || !block.wholeFile, fileName, message, messageSize,
                             tolerance);
     TextFormat word = examiner.Examine();
+    data[examined] = kept;
     block.notUtf8 = examiner.notUtf8;
     return word;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The text format word of a file, and how it is ascertained from the file's first bytes.
 
+#include <vector>
 #include <cstdint>
 
 using TextFormat = std::uint16_t;
@@ -21,16 +22,20 @@ inline constexpr TextFormat Unsearchable = Invalid | ZeroLength | Binary | NonLa
 
 // How many bytes of a file's start are examined.
 inline constexpr int kFormatProbeSize = 8192;
+// How many bytes of a file's start the format check reads, for the line reader to start from.
+inline constexpr int kFormatReadSize = 128 * 1024;
 
 // Room that DescribeFormat needs for the longest description.
 inline constexpr int kFormatTextSize = 160;
 
-// The first bytes of a file as the format check read them, so that the line reader can start
-// from them instead of reading them again.
+// The first bytes of a file as the format check read them (up to kFormatReadSize, of which it
+// examines the first kFormatProbeSize), so that the line reader can start from them instead of
+// reading them again. The line reader may take the block over, giving its own in exchange.
 struct FormatProbe {
-    unsigned char data[kFormatProbeSize + 1];
-    int size = -1;  // bytes read (fewer than kFormatProbeSize: the whole file), or -1
-    // 8-bit text whose bytes read are not all UTF-8: Windows-1252 (TextEncoding.h).
+    std::vector<char> bytes;  // the bytes read, and room behind them
+    int size = -1;            // bytes read, or -1
+    bool wholeFile = false;   // fewer bytes were read than asked for: they are the whole file
+    // 8-bit text whose bytes examined are not all UTF-8: Windows-1252 (TextEncoding.h).
     bool notUtf8 = false;
 };
 

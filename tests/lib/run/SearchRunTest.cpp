@@ -267,7 +267,7 @@ TEST(OptionLetters, UpperCaseSetsLowerCaseClearsAndUnknownLettersAreReported)
 namespace {
 
 // The format check's first block is where the reader starts: lines across its end and files of
-// every format larger than it are read whole.
+// every format larger than what it examines and what it reads are read whole.
 TEST_F(SearchRunTest, FilesLargerThanTheFormatCheckAreSearchedWhole)
 {
     auto utf16 = [](const std::string& s) {
@@ -277,9 +277,13 @@ TEST_F(SearchRunTest, FilesLargerThanTheFormatCheckAreSearchedWhole)
         return out;
     };
     std::string text;
-    for (int i = 1; i <= 1000; ++i)
+    Entries expected;
+    for (int i = 1; i <= 8000; ++i) {
         text += (i % 97 == 0 ? "line with key " : "plain line number ") + std::to_string(i) + "\r\n";
-    ASSERT_GT(text.size(), 2u * kFormatProbeSize);
+        if (i % 97 == 0)
+            expected.push_back("M" + std::to_string(i));
+    }
+    ASSERT_GT(text.size(), static_cast<std::size_t>(kFormatReadSize));
     const std::pair<std::string, std::string> files[] = {
         {"dos.txt", text},
         {"utf8.txt", "\xEF\xBB\xBF" + text},
@@ -292,8 +296,7 @@ TEST_F(SearchRunTest, FilesLargerThanTheFormatCheckAreSearchedWhole)
         for (const auto& e : entries())
             if (e[0] == 'M')
                 lines.push_back(e.substr(0, e.find('#')));
-        EXPECT_EQ(lines, (Entries{"M97", "M194", "M291", "M388", "M485", "M582", "M679", "M776", "M873", "M970"}))
-            << name;
+        EXPECT_EQ(lines, expected) << name;
     }
 }
 
