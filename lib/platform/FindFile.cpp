@@ -306,6 +306,11 @@ bool FindNextFileA(FindHandle handle, WIN32_FIND_DATAA* data)
     return NextMatch(handle, data);
 }
 
+int FindDirectory(FindHandle handle)
+{
+    return handle && handle->dir ? dirfd(handle->dir) : -1;
+}
+
 bool FindClose(FindHandle handle)
 {
     if (!handle)

@@ -89,3 +89,7 @@ bool FindNextFileA(FindHandle handle, WIN32_FIND_DATAA* data);
 
 // Ends the enumeration and releases what it holds; a null handle is ignored.
 bool FindClose(FindHandle handle);
+
+// The descriptor of the directory an enumeration lists, valid until FindClose; -1 when it
+// names one entry and lists no directory.
+int FindDirectory(FindHandle handle);

@@ -25,3 +25,8 @@ int OpenForReading(const char* path)
 {
     return open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
+
+int OpenForReadingAt(int directoryFd, const char* name)
+{
+    return openat(directoryFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}

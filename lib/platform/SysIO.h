@@ -24,3 +24,5 @@ bool WriteFully(int fd, const void* buffer, std::size_t size);
 // without blocking (a read with nothing to give fails), a regular file reads as usual.
 // -1 on failure (errno set).
 int OpenForReading(const char* path);
+// The same for `name` in the directory open as `directoryFd` (AT_FDCWD: the current one).
+int OpenForReadingAt(int directoryFd, const char* name);

@@ -82,6 +82,8 @@ void AddErrorEntry(Chunk& chunk, const std::string& text)
 // One result of the walk, from the moment it is handed over until it is listed.
 struct TSearchPool::Job {
     std::string path;
+    std::shared_ptr<const SharedDirectory> directory;  // where the worker opens the file, when set
+    std::size_t nameOffset = 0;                         // where its name begins in `path`
     bool isFile = true;
     bool started = false;
     bool done = false;
@@ -297,6 +299,8 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
     {
         SetThreadMessagePresenter([worker = self.get()](const MessageRequest& request) { return worker->Present(request); });
         Shared& shared = *self->shared;
+        std::shared_ptr<const SharedDirectory> directory;
+        std::size_t nameOffset = 0;
         for (;;) {
             {
                 std::unique_lock lock(shared.lock);
@@ -311,11 +315,17 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
                 shared.queue.pop_front();
                 self->job->started = true;
                 self->path = self->job->path;
+                directory = std::move(self->job->directory);
+                nameOffset = self->job->nameOffset;
             }
             self->run.unreadable = 0;
             self->run.maxLineNo = 0;
             self->seek.stopRequested = false;
-            self->run.SearchFoundFile(self->path.c_str());
+            if (directory)
+                self->run.SearchFoundFile(self->path.c_str(), directory->Fd(), self->path.c_str() + nameOffset);
+            else
+                self->run.SearchFoundFile(self->path.c_str());
+            directory.reset();
             self->HandOver(true);
         }
         SetThreadMessagePresenter(nullptr);
@@ -368,11 +378,14 @@ void TSearchPool::StartWorker()
     worker->thread = std::thread(Worker::Work, worker);
 }
 
-void TSearchPool::Submit(const char* path, bool found)
+void TSearchPool::Submit(const char* path, bool found, std::shared_ptr<const SharedDirectory> directory,
+                         std::size_t nameOffset)
 {
     auto job = std::make_shared<Job>();
     job->path = path;
     job->isFile = found;
+    job->directory = std::move(directory);
+    job->nameOffset = nameOffset;
     std::unique_lock lock(shared->lock);
     const std::size_t mostAhead = kFilesAheadPerWorker * static_cast<std::size_t>(limits.workers);
     while (shared->ahead.size() >= mostAhead && !shared->stopping) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/SharedDirectory.h"
 #include "search/GrepTextSeek.h"
 
 class TSearchRun;
@@ -42,7 +43,10 @@ public:
 
     // Takes one result of the walk (a file, or a message when `found` is false) and lists what
     // is ready meanwhile; waits, listing, while too many files are ahead of the listed one.
-    void Submit(const char* path, bool found);
+    // A file's `directory`, when given, is where the worker opens it, by the name that begins at
+    // `nameOffset` in `path`.
+    void Submit(const char* path, bool found, std::shared_ptr<const SharedDirectory> directory = nullptr,
+                std::size_t nameOffset = 0);
     // Lists everything handed over, or after a stop what the file being listed has so far.
     void Finish();
     // Asks the workers to stop; the run's thread winds down at its next step. May be called

@@ -230,6 +230,8 @@ void TSearchRun::FinishPool()
     fileFinder.count = pool->FilesListed();
     runResult.workersLeft = pool->WorkersLeft();
     pool.reset();
+    keptDirectory.reset();
+    keptListing = 0;
 }
 
 RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
@@ -260,8 +262,14 @@ RunOutcome TSearchRun::End(TGrepTextSeek& seek, RunOutcome outcome)
 
 void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
 {
+    const bool inListing = result->found && result->directoryFd >= 0;
     if (pool) {
-        pool->Submit(result->path, result->found);
+        // The files of one listing share a copy of its descriptor, kept until the last is searched.
+        if (inListing && result->listing != keptListing) {
+            keptListing = result->listing;
+            keptDirectory = SharedDirectory::Keep(result->directoryFd);
+        }
+        pool->Submit(result->path, result->found, inListing ? keptDirectory : nullptr, result->nameOffset);
         return;
     }
     if (!result->found) {
@@ -269,10 +277,13 @@ void TSearchRun::OnFileFound(TFindResult* result, std::intptr_t)
         Dispatch(TSearchHost::DispatchPoint::AfterFile);
         return;
     }
-    SearchFoundFile(result->path);
+    if (inListing)
+        SearchFoundFile(result->path, result->directoryFd, result->path + result->nameOffset);
+    else
+        SearchFoundFile(result->path);
 }
 
-void TSearchRun::SearchFoundFile(const char* path)
+void TSearchRun::SearchFoundFile(const char* path, int directoryFd, const char* name)
 {
     ShowSearchProgress(0);
     TextFormat format;
@@ -285,7 +296,7 @@ void TSearchRun::SearchFoundFile(const char* path)
         format = tf::Ascii;
         probe.size = -1;
     } else {
-        format = OpenAndAscertainFormat(path, message, kMessageRoom, &fd, 0, &probe);
+        format = OpenAndAscertainFormat(path, message, kMessageRoom, &fd, 0, &probe, directoryFd, name);
     }
 
     if (fd < 0 && (format == 0 || format == tf::Ascii) && Vanished(path)) {

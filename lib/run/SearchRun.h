@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SharedDirectory.h"
 #include "walk/FileFind.h"
 #include "search/GrepTextSeek.h"
 #include "output/OutputEntry.h"
@@ -123,8 +124,9 @@ public:
     // with SearchFoundFile (a worker of another run).
     void PrepareFileSearches(std::uint32_t options, bool examine, TGrepTextSeek& seek);
     bool ExaminesFormats() const { return examineFormats; }
-    // Checks the format of a file the walk found and searches it when it is text.
-    void SearchFoundFile(const char* path);
+    // Checks the format of a file the walk found and searches it when it is text; with `name`,
+    // the file is opened as that name in the directory `directoryFd`.
+    void SearchFoundFile(const char* path, int directoryFd = -1, const char* name = nullptr);
 
     TOutputSink& sink;
     TSearchHost& host;
@@ -156,6 +158,9 @@ private:
     std::string entryText;     // the entry being built
     std::string locationText;
     std::unique_ptr<TSearchPool> pool;  // the workers of the current run, when it has any
+    // The directory of the listing whose files go to the workers, and which listing that is.
+    std::shared_ptr<const SharedDirectory> keptDirectory;
+    std::uint64_t keptListing = 0;
 };
 
 // The main window's text seek: every report becomes entries of the run's output.

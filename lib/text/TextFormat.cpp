@@ -328,9 +328,9 @@ TextFormat AscertainFormat(int fd, const char* fileName, char* message, int mess
 }
 
 TextFormat OpenAndAscertainFormat(const char* fileName, char* message, int messageSize, int* fdOut, int tolerance,
-                                  FormatProbe* probe)
+                                  FormatProbe* probe, int directoryFd, const char* openName)
 {
-    int fd = OpenForReading(fileName);
+    int fd = openName ? OpenForReadingAt(directoryFd, openName) : OpenForReading(fileName);
     if (fd < 0) {
         if (message)
             FormatSysError(message, messageSize, "Could not open \"%s\"", fileName);

@@ -48,9 +48,11 @@ TextFormat AscertainFormat(int fd, const char* fileName, char* message, int mess
 
 // Opens `fileName` and ascertains its format; 0 when the file cannot be opened. With `fdOut`,
 // a file that is neither invalid, binary nor non-Latin stays open at its start and its
-// descriptor goes to *fdOut; otherwise the file is closed and *fdOut is -1.
+// descriptor goes to *fdOut; otherwise the file is closed and *fdOut is -1. With `openName`
+// the file is opened as that name in the directory `directoryFd`; messages still name `fileName`.
 TextFormat OpenAndAscertainFormat(const char* fileName, char* message, int messageSize, int* fdOut,
-                                  int tolerance, FormatProbe* probe = nullptr);
+                                  int tolerance, FormatProbe* probe = nullptr, int directoryFd = -1,
+                                  const char* openName = nullptr);
 
 // Writes the format's description ("ascii, Unix", ...) into `text` (kFormatTextSize bytes).
 char* DescribeFormat(TextFormat format, char* text);

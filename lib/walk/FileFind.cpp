@@ -234,14 +234,21 @@ TFileFind::Walk TFileFind::EnumerateSpec(std::unordered_set<std::string>* namesS
         }
         return Walk::Done;
     }
+    ++listings;
+    // A spec that reaches into a sub-directory lists another directory than the one named.
+    const bool listsNamedDirectory = startPath.find('/', namePos) == std::string::npos;
+    listingFd = listsNamedDirectory ? FindDirectory(found.handle) : -1;
     do {
         std::uint32_t attributes = findData.dwFileAttributes;
         if (IsCandidate(attributes) && !ReportedByEarlierWalk() &&
             (!namesSeen || namesSeen->insert(findData.cFileName).second))
             ReportEntry(attributes);
-        if (aborted)
+        if (aborted) {
+            listingFd = -1;
             return Walk::Stopped;
+        }
     } while (FindNextFileA(found.handle, &findData));
+    listingFd = -1;
     if (errno != 0 && !(options & SingleFile)) {
         ReportUnreadable(errno);
         return Walk::Unreadable;
@@ -311,6 +318,11 @@ void TFileFind::ReportEntry(std::uint32_t attributes)
         workPath += findData.cFileName;
     }
     TFindResult result{workPath.c_str(), attributes, true};
+    if (!(options & SingleFile) && listingFd >= 0) {
+        result.directoryFd = listingFd;
+        result.nameOffset = static_cast<std::size_t>(dirLength);
+        result.listing = listings;
+    }
     callback(callbackContext, &result, extra);
 }
 

@@ -47,6 +47,12 @@ struct TFindResult {
     const char* path;         // full path of the entry, or the text of a message
     std::uint32_t attributes; // FILE_ATTRIBUTE_* bits of the entry; 0 for a message
     bool found;               // true for an entry, false for a message
+    // The directory listing that found the entry, open during the call (-1 when the start path
+    // names the entry itself), where the entry's name begins in `path`, and a number that tells
+    // one listing from the next (a later listing may get the same descriptor).
+    int directoryFd = -1;
+    std::size_t nameOffset = 0;
+    std::uint64_t listing = 0;
 };
 
 // The callback: a function and the context it is called with (a bound member function; see
@@ -149,4 +155,7 @@ private:
     // The slot of a file in `reported`: its own, or the free one where it goes.
     Reported* Slot(std::uint64_t volume, std::uint64_t fileId);
     unsigned walkNumber = 0;
+    // The directory being listed for the specs (-1 when none) and how many listings began.
+    int listingFd = -1;
+    std::uint64_t listings = 0;
 };
