@@ -102,15 +102,13 @@ struct Utf8Scan {
     __m256i unfinished;
 };
 
+// Every block is looked at the same way, ASCII or not: in text that mixes the two, a branch on
+// it would be guessed wrong too often. For ASCII the faults are exactly what the blocks before
+// left unfinished.
 __attribute__((target("avx2"))) void Take(Utf8Scan& scan, __m256i input)
 {
-    if (_mm256_movemask_epi8(input) == 0) {
-        scan.faults = _mm256_or_si256(scan.faults, scan.unfinished);  // ASCII cannot finish what came before
-        scan.unfinished = _mm256_setzero_si256();
-    } else {
-        scan.faults = _mm256_or_si256(scan.faults, Faults(input, scan.previous));
-        scan.unfinished = Unfinished(input);
-    }
+    scan.faults = _mm256_or_si256(scan.faults, Faults(input, scan.previous));
+    scan.unfinished = Unfinished(input);
     scan.previous = input;
 }
 
