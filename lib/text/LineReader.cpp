@@ -252,7 +252,8 @@ std::size_t LineReader::SkipLines(int maxLength, std::size_t maxLines, Candidate
         if (passLongLines && maxLines - skipped > candidate - pos) {
             // Fewer bytes than lines still wanted: the count cannot reach the last line wanted,
             // and the lines need no check of their lengths.
-            if (const void* feed = memrchr(base + pos, '\n', candidate - pos)) {
+            const void* feed = candidate > pos ? memrchr(base + pos, '\n', candidate - pos) : nullptr;
+            if (feed) {
                 lineStart = static_cast<std::size_t>(static_cast<const char*>(feed) - base) + 1;
                 skipped += CountLineFeeds(base + pos, lineStart - pos);
             }
