@@ -521,6 +521,9 @@ done
 # ---------------------------------------------------------------------------------------------
 # Timing and peak memory
 
+# How often the system has dropped its page cache (empty where it does not tell).
+cache_drops() { awk '$1 == "drop_pagecache" { print $2 }' /proc/vmstat 2>/dev/null || true; }
+
 say "Timing: hyperfine, 1 warm-up run and $runs timed runs per command, output into a pipe"
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 echo "  $(nproc) cores; load average before: $load_before"
@@ -534,8 +537,16 @@ for i in "${!c_name[@]}"; do
     command_of "$tool" "$i"
     args+=(-n "$tool" "$(command_text)")
   done
-  hyperfine --warmup 1 --runs "$runs" --output=pipe --ignore-failure --style basic \
-    --export-csv "$work/times.csv" "${args[@]}"
+  # Some virtual machines drop their page cache now and then; a case during which that happened
+  # timed reads from the disk for some of its runs, and is timed again.
+  for attempt in 1 2; do
+    drops_before="$(cache_drops)"
+    hyperfine --warmup 1 --runs "$runs" --output=pipe --ignore-failure --style basic \
+      --export-csv "$work/times.csv" "${args[@]}"
+    if [ "$(cache_drops)" = "$drops_before" ]; then break; fi
+    echo "  the system dropped its page cache during this case"
+    if [ "$attempt" = 1 ]; then echo "  timing it again"; fi
+  done
   # command,mean,stddev,median,user,system,...: the processor time (user + system, means) tells
   # the tools apart also when other work on the machine stretches the wall time.
   while IFS=, read -r tool _ _ med user system _; do
