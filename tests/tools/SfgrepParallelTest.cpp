@@ -96,15 +96,16 @@ TEST(SfgrepParallel, APatternTheLibraryCannotCompileInTimeOrAtAllIsRefused)
         std::string text;
         SfgrepArgs more;
         const char* reason;
+        const char* limit;  // seconds; the overflow takes a sanitizer build a while to reach
     };
     const Case cases[] = {
-        {"^a*+++++", {}, "The regular expression took too long to compile"},
-        {"\\(\\(\\(\\(\\(\\(^\\)*\\)+\\)+\\)+\\)+\\)+", {"-j", "1"}, "The regular expression took too long to compile"},
-        {"^a*+++++", {"-R", "b"}, "The regular expression took too long to compile"},
-        {deep, {}, "Regular expression too big"},
+        {"^a*+++++", {}, "The regular expression took too long to compile", "0.3"},
+        {"\\(\\(\\(\\(\\(\\(^\\)*\\)+\\)+\\)+\\)+\\)+", {"-j", "1"}, "The regular expression took too long to compile", "0.3"},
+        {"^a*+++++", {"-R", "b"}, "The regular expression took too long to compile", "0.3"},
+        {deep, {}, "Regular expression too big", "8"},
     };
     for (const Case& c : cases) {
-        SfgrepArgs arguments{"-S", c.text, "-O", "W", "-T", "0.3"};
+        SfgrepArgs arguments{"-S", c.text, "-O", "W", "-T", c.limit};
         arguments.insert(arguments.end(), c.more.begin(), c.more.end());
         const auto start = std::chrono::steady_clock::now();
         ProgramRun run = Sfgrep(dir, arguments);
