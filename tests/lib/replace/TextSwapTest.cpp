@@ -910,6 +910,31 @@ TEST_F(TextSwapTest, AFileChangedInPlaceWhileAQuestionIsOpenIsNotRewritten)
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
 }
 
+// The files of a folder are opened through the folder as it was listed. Another program that
+// moves the folder away and puts another in its place while a question is open leaves both
+// folders' files as they are: the next file read is not the file its name now stands for.
+TEST_F(TextSwapTest, AFolderSwappedWhileAQuestionIsOpenLeavesBothFoldersAlone)
+{
+    dir.Write("sub/a.txt", "cat\n");
+    dir.Write("sub/b.txt", "cat\n");
+    swap.whileAsked = [&](int) {
+        if (!fs::exists(dir / "moved")) {
+            fs::rename(dir / "sub", dir / "moved");
+            dir.Write("sub/b.txt", "their cat\n");
+        }
+    };
+    Replace("cat", "dog", dir / "sub", ConfirmEach);
+    swap.whileAsked = {};
+    EXPECT_EQ(ReadFileBytes(dir / "moved/a.txt"), "cat\n");
+    EXPECT_EQ(ReadFileBytes(dir / "moved/b.txt"), "cat\n");
+    EXPECT_EQ(ReadFileBytes(dir / "sub/b.txt"), "their cat\n");
+    EXPECT_NE(std::find(sink.entries.begin(), sink.entries.end(),
+                        "E:\"" + dir / "sub/b.txt" + "\" was changed by another program while it was being rewritten; "
+                                                    "it has not been changed"),
+              sink.entries.end());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"moved", "moved/a.txt", "moved/b.txt", "sub", "sub/b.txt"}));
+}
+
 // Without backups there is no backup step: files whose backup could not be made are rewritten,
 // and a file that has the backup's name is left alone.
 TEST_F(TextSwapTest, WithoutBackupsNothingIsBackedUp)
