@@ -182,7 +182,7 @@ RunOutcome TSearchRun::RunSearch(TSearchRequest& request, TGrepTextSeek& seek, s
     return End(seek, RunOutcome::Completed);
 }
 
-// Compiles the regular expression in a copy of the process first, where a pattern the library
+// Compiles the regular expression in a process of its own first, where a pattern the library
 // takes too long over or fails on does no harm; meanwhile the host's events go through, so a stop
 // ends the wait. False, with the run ended (`outcome`), when the pattern is not to be compiled here.
 bool TSearchRun::TryPattern(const TSearchRequest& request, TGrepTextSeek& seek, RunOutcome& outcome)
