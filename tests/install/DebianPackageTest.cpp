@@ -42,7 +42,7 @@ TEST_F(DebianPackage, HoldsTheInstallationBelowUsrAndTheAdministratorsSettingsIn
          {"./usr/bin/sifton -> ../lib/sifton/sifton", "./usr/bin/sfgrep", "./usr/lib/sifton/sifton",
           "./usr/lib/sifton/SFEditor.dll", "./usr/lib/sifton/shlwapi.dll", "./usr/lib/sifton/HHCTRL.OCX",
           "./usr/lib/sifton/HH.EXE", "./usr/lib/sifton/ITSS.DLL", "./usr/lib/sifton/ITIRCL.DLL",
-          "./usr/lib/sifton/Sifton.chm", "./usr/lib/sifton/SFInstal", "./usr/lib/sifton/system.reg",
+          "./usr/lib/sifton/Sifton.chm", "./usr/lib/sifton/SFInstal", "./usr/lib/sifton/system.reg", "./usr/lib/sifton/sftrial",
           "./etc/xdg/Marrowby/system.reg", "./usr/share/applications/example.marrowby.Sifton.desktop",
           "./usr/share/man/man1/sfgrep.1.gz", "./usr/share/icons/hicolor/scalable/apps/sifton.svg",
           "./usr/share/doc/sifton/copyright", "./usr/share/doc/sifton/changelog.gz"})
@@ -70,7 +70,8 @@ TEST_F(DebianPackage, HoldsTheInstallationBelowUsrAndTheAdministratorsSettingsIn
     // Hardened as dpkg-buildflags asks: position-independent and bound at once. (Fortified
     // functions show in a binary only where a call's buffer size is known at compile time,
     // which none of ours is: the flag is in the build, the symbols need not be.)
-    for (const char* program : {"usr/lib/sifton/sifton", "usr/bin/sfgrep", "usr/lib/sifton/SFInstal"}) {
+    for (const char* program : {"usr/lib/sifton/sifton", "usr/bin/sfgrep", "usr/lib/sifton/SFInstal",
+                                "usr/lib/sifton/sftrial"}) {
         const std::string dynamic = RunCommand({"readelf", "-d", unpacked + "/" + program}, "/").out;
         EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << program;
         EXPECT_NE(dynamic.find("PIE"), std::string::npos) << program;

@@ -59,7 +59,8 @@ ProgramRun InstallLayoutTest::install;
 std::string InstallLayoutTest::manifest;
 
 const char* const kProgramFolder[] = {"sifton",     "SFEditor.dll", "shlwapi.dll", "HH.EXE",  "HHCTRL.OCX",
-                                      "ITIRCL.DLL", "ITSS.DLL",     "Sifton.chm",  "SFInstal", "system.reg"};
+                                      "ITIRCL.DLL", "ITSS.DLL",     "Sifton.chm",  "SFInstal", "system.reg",
+                                      "sftrial"};
 
 TEST_F(InstallLayoutTest, TheProgramFolderHoldsEverythingSideBySideAndTheCheckerHasRun)
 {
@@ -122,7 +123,7 @@ TEST_F(InstallLayoutTest, EachModuleCarriesOnlyTheLibrarySearchPathItNeeds)
         {"lib/sifton/HH.EXE", "$ORIGIN"},          {"lib/sifton/ITSS.DLL", ""},
         {"lib/sifton/shlwapi.dll", ""},            {"lib/sifton/SFInstal", ""},
         {"bin/sfgrep", ""},                        {"bin/sfreg", ""},
-        {"bin/sflemmy-send", ""},
+        {"bin/sflemmy-send", ""},                  {"lib/sifton/sftrial", ""},
     };
     for (const auto& c : cases) {
         const std::string dynamic = RunCommand({"readelf", "-d", In(c.module)}, "/").out;
@@ -182,7 +183,8 @@ TEST_F(InstallLayoutTest, DesktopEntryIconsMetadataAndManualPagesAreInTheirPlace
 TEST_F(InstallLayoutTest, InstalledModulesFindTheirLibrariesInsideThePrefix)
 {
     for (const char* module : {"lib/sifton/sifton", "lib/sifton/SFEditor.dll", "lib/sifton/HH.EXE",
-                               "lib/sifton/HHCTRL.OCX", "lib/sifton/ITIRCL.DLL", "lib/sifton/SFInstal", "bin/sfgrep"}) {
+                               "lib/sifton/HHCTRL.OCX", "lib/sifton/ITIRCL.DLL", "lib/sifton/SFInstal", "bin/sfgrep",
+                               "lib/sifton/sftrial"}) {
         const ProgramRun ldd = RunCommand({"ldd", In(module)}, prefix->Path());
         EXPECT_EQ(ldd.status, 0) << module << ldd.err;
         EXPECT_EQ(ldd.out.find("not found"), std::string::npos) << module << "\n" << ldd.out;
@@ -203,6 +205,13 @@ TEST_F(InstallLayoutTest, TheInstalledSfgrepSearches)
     EXPECT_EQ(run.out, files / "a.txt (ascii, Unix)\n2\tneedle here\n\n----1 match(es) found in 1 file(s). 2 file(s) "
                                   "searched----\n");
     EXPECT_EQ(RunCommand({In("bin/sfgrep"), "--version"}, "/").out, std::string("sfgrep ") + SIFTON_VERSION + "\n");
+    // It finds the trial program in the program folder: a pattern the library would take minutes
+    // to compile is refused within the time limit.
+    const ProgramRun slow =
+        RunCommand({In("bin/sfgrep"), "-S", "^a*++++++++++++++++++++", "-O", "W", "-T", "0.3", "-P", files.Path()},
+                   files.Path(), {"NO_COLOR=1"});
+    EXPECT_EQ(slow.status, 2);
+    EXPECT_NE(slow.err.find("The regular expression took too long to compile"), std::string::npos) << slow.err;
 }
 
 // Started through its link, the program finds its help control and help file in its folder:
