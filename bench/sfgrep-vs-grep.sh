@@ -58,12 +58,18 @@ trap 'rm -rf "$work"' EXIT
 if [ -n "${SIFTON_SFGREP:-}" ]; then
   built_from="$SIFTON_SFGREP"
   cp "$SIFTON_SFGREP" "$work/sfgrep"
+  # The trial program in which sfgrep compiles a regular expression first, where it has one.
+  if [ -x "$(dirname "$SIFTON_SFGREP")/sftrial" ]; then
+    cp "$(dirname "$SIFTON_SFGREP")/sftrial" "$work/sftrial"
+  else
+    echo "  (no sftrial beside $SIFTON_SFGREP: regular expressions are compiled without a trial)"
+  fi
 else
   say "Building sfgrep (Release) in $build"
   if [ ! -f "$build/CMakeCache.txt" ]; then
     bash "$root/scripts/build.sh" "$build" -DSIFTON_BENCH=ON -DCMAKE_BUILD_TYPE=Release
   fi
-  cmake --build "$build" --target sfgrep
+  cmake --build "$build" --target sfgrep sftrial
   buildType="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
   if [ "$buildType" != "Release" ]; then
     echo "bench: $build is configured as '$buildType', not Release: the times mean little" >&2
@@ -73,7 +79,7 @@ else
     built_from+=" with uncommitted changes"
   fi
   # A copy, so that a rebuild of the shared build folder during the run changes nothing here.
-  cp "$build/sfgrep" "$work/sfgrep"
+  cp "$build/sfgrep" "$build/sftrial" "$work/"
 fi
 sfgrep="$work/sfgrep"
 echo "  sfgrep: $built_from"
