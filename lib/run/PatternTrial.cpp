@@ -14,6 +14,7 @@
 #include "platform/TrialProcess.h"
 #include "platform/registry/RegistryLocation.h"
 #include "search/GrepTextSeek.h"
+#include "search/RegexLiterals.h"
 #include "search/RegexPattern.h"
 
 namespace {
@@ -22,6 +23,10 @@ namespace {
 // joined by "\\|" takes some 400 MB; groups that nest repetitions ("\\(\\(a\\)+\\)+" twenty deep)
 // take more than the machine has.
 constexpr std::size_t kPatternMemory = std::size_t{2} << 30;
+
+// Fixed strings joined by "\\|" up to this many bytes in all compile at once, in every form, in a
+// few megabytes (some 500 words: 50 ms, 5 MB): they need no trial.
+constexpr std::size_t kPlainListWithoutTrial = 4096;
 
 // The trial program's file name.
 constexpr const char* kTrialProgramName = "sftrial";
@@ -108,6 +113,8 @@ std::string PatternTrialProgram()
 PatternTrialResult TryPatternApart(const TGrepTextSeek& seek, const char* text, int limitMs,
                                    const std::function<bool()>& keepWaiting)
 {
+    if (std::strlen(text) <= kPlainListWithoutTrial && !PlainAlternatives(text).empty())
+        return PatternTrialResult::Ready;
     const std::string program = PatternTrialProgram();
     if (program.empty())
         return PatternTrialResult::Ready;
