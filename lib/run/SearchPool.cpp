@@ -1,6 +1,7 @@
 #include "run/SearchPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +19,8 @@ namespace {
 
 // Entries a worker gathers before it hands them over.
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// Entries up to this many bytes are handed over as a copy, larger chunks as they are.
+constexpr std::size_t kCopiedChunkBytes = 16 * 1024;
 // Entries held for files after the one being listed, per worker, before the workers wait.
 constexpr std::size_t kHeldBytesPerWorker = 1024 * 1024;
 // Files handed over ahead of the one being listed, per worker (a file waiting costs its name).
@@ -31,6 +34,22 @@ constexpr std::size_t kFilesListedTogether = 256;
 // looks up from waiting, after at most `kIdleLook`.
 constexpr std::size_t kFilesTakenTogether = 8;
 constexpr auto kIdleLook = std::chrono::milliseconds(2);
+
+// The lock of a worker's entries: taken by the worker for each entry, by anyone else only to
+// take over from a worker left to itself, so it is hardly ever contended and costs a single
+// atomic exchange where a mutex costs two calls with theirs.
+class ChunkLock {
+public:
+    void lock()
+    {
+        while (held.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() { held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held{false};
+};
 
 std::int64_t NowMilliseconds()
 {
@@ -259,11 +278,18 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
             std::lock_guard guard(chunkLock);
             if (left || !job || (!last && chunk.Empty()))
                 return;
-            handed = std::move(chunk);
-            chunk = Chunk();
-            if (!shared->spare.empty()) {
-                chunk = std::move(shared->spare.back());
-                shared->spare.pop_back();
+            if (chunk.bytes.size() <= kCopiedChunkBytes) {
+                // A few entries (most files have no more) go over as a copy of their size: the
+                // chunk keeps the room it grew to for the next file's.
+                handed = chunk;
+                chunk.Clear();
+            } else {
+                handed = std::move(chunk);
+                chunk = Chunk();
+                if (!shared->spare.empty()) {
+                    chunk = std::move(shared->spare.back());
+                    shared->spare.pop_back();
+                }
             }
         }
         Deliver(*job, std::move(handed));
@@ -338,7 +364,7 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
     std::thread thread;
     std::shared_ptr<Job> job;  // the file being searched (also read by the run's thread under the shared lock)
     std::string path;
-    std::mutex chunkLock;      // guards `chunk` and `left`, which the run's thread takes over from a stuck worker
+    ChunkLock chunkLock;       // guards `chunk` and `left`, which the run's thread takes over from a stuck worker
     Chunk chunk;
     bool left = false;         // the pool no longer waits for this worker
     std::int32_t uncountedMatches = 0;  // of the line being listed, until an entry takes them
@@ -526,12 +552,15 @@ void TSearchPool::ListHead(std::unique_lock<std::mutex>& lock)
         }
         seek.totalMatches += chunk.matches;
     }
-    // Chunks of ordinary size go back to the workers with their room; a few are enough.
+    // Full chunks of ordinary size go back to the workers with their room; a few are enough.
     const std::size_t mostSpare = static_cast<std::size_t>(limits.workers) + 1;
-    {
+    auto reusable = [](const Chunk& chunk) {
+        return chunk.bytes.size() > kCopiedChunkBytes && chunk.bytes.capacity() <= 2 * kChunkBytes;
+    };
+    if (std::any_of(chunks.begin(), chunks.end(), reusable)) {
         std::lock_guard guard(shared->lock);
         for (Chunk& chunk : chunks)
-            if (shared->spare.size() < mostSpare && chunk.bytes.capacity() <= 2 * kChunkBytes) {
+            if (shared->spare.size() < mostSpare && reusable(chunk)) {
                 chunk.Clear();
                 shared->spare.push_back(std::move(chunk));
             }
