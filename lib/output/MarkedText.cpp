@@ -90,6 +90,17 @@ void AppendUnmarkedText(std::string_view marked, std::string& out)
         out.append(piece.text);
 }
 
+void AppendLineWithoutMarks(std::string& out, std::string_view line)
+{
+    for (;;) {
+        const std::size_t run = UnmarkedRun(line);
+        out.append(line.data(), run);
+        if (run == line.size())
+            return;
+        line.remove_prefix(run + 1);
+    }
+}
+
 HighlightFound FindFirstHighlight(std::string_view marked, std::size_t& column, std::size_t& length)
 {
     column = length = 0;

@@ -62,6 +62,10 @@ void AppendMarkedLine(std::string& out, std::string_view line, std::span<const M
 // output has always written them.
 void AppendUnmarkedText(std::string_view marked, std::string& out);
 
+// Appends a line as its marked text (AppendMarkedLine, no limit) reads without its markers: its
+// bytes but 1 to 4. That is marked text too, without highlights.
+void AppendLineWithoutMarks(std::string& out, std::string_view line);
+
 enum class HighlightFound { None, Unclosed, Complete };
 // The first highlighted span: its column and length in the line (`length` 0 unless Complete).
 HighlightFound FindFirstHighlight(std::string_view marked, std::size_t& column, std::size_t& length);

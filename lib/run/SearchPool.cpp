@@ -192,8 +192,9 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
         Worker& worker;
     };
 
-    Worker(std::shared_ptr<Shared> shared, bool followsProgress)
-        : shared(std::move(shared)), followsProgress(followsProgress), run(*this, *this), seek(run, *this)
+    Worker(std::shared_ptr<Shared> shared, bool followsProgress, bool showsHighlights)
+        : shared(std::move(shared)), followsProgress(followsProgress), showsHighlights(showsHighlights),
+          run(*this, *this), seek(run, *this)
     {
     }
 
@@ -228,6 +229,8 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
     void PublishEntries() override {}
     bool Empty() const override { return true; }
     bool KeepsFileReferences() const override { return false; }
+    // The entries are made as the run's own sink wants them.
+    bool ShowsHighlights() const override { return showsHighlights; }
 
     // The host of the worker's run: it shows nothing and lets the worker stop.
     bool FollowsProgress() const override { return followsProgress; }
@@ -359,6 +362,7 @@ struct TSearchPool::Worker : TOutputSink, TSearchHost {
 
     std::shared_ptr<Shared> shared;
     bool followsProgress;
+    bool showsHighlights;
     TSearchRun run;
     Seek seek;
     std::thread thread;
@@ -389,7 +393,7 @@ TSearchPool::~TSearchPool()
 
 void TSearchPool::StartWorker()
 {
-    auto worker = std::make_shared<Worker>(shared, run.host.FollowsProgress());
+    auto worker = std::make_shared<Worker>(shared, run.host.FollowsProgress(), run.sink.ShowsHighlights());
     // The worker's seek searches as the run's own: the same options and search string, compiled
     // here, on the run's thread, where messages can be shown.
     worker->run.PrepareFileSearches(run.runOptions, run.ExaminesFormats(), worker->seek);

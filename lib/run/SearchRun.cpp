@@ -372,7 +372,7 @@ void TSearchRun::AddMatchLines(const TSeekReport& report)
     if (report.lineNo > maxLineNo)
         maxLineNo = report.lineNo;
     entryText.assign(1, ekMatch);
-    AppendReportText(report, entryText);
+    AppendReportText(report, entryText, sink.ShowsHighlights());
     if (report.truncated) {
         char note[64];
         // The note names the size of the line buffer the cut line did not fit into.
@@ -382,7 +382,7 @@ void TSearchRun::AddMatchLines(const TSeekReport& report)
     sink.AddEntry(entryText, &data);
     if (report.newLine.data()) {
         entryText.assign(1, ekReplacement);
-        AppendReportNewText(report, entryText);
+        AppendReportNewText(report, entryText, sink.ShowsHighlights());
         sink.AddEntry(entryText, &data);
     }
     ShowSearchProgress(report.lineNo);

@@ -37,6 +37,9 @@ public:
     // Whether entries refer back to the seek's file list after the file that added them. A sink
     // that writes entries out and forgets them lets the run keep that list short.
     virtual bool KeepsFileReferences() const { return true; }
+    // Whether the sink shows where the matches lie in a line. One that does not is given the
+    // lines without marks, which saves marking each line and taking the marks out again.
+    virtual bool ShowsHighlights() const { return true; }
 };
 
 // What the window around a run does. Every operation may be left as it is.

@@ -132,15 +132,28 @@ char* StripMarkers(const char* line, char* out)
     return start;
 }
 
-void AppendReportText(const TSeekReport& report, std::string& out)
+void AppendReportText(const TSeekReport& report, std::string& out, bool highlights)
 {
-    if (report.withText)
+    if (!report.withText)
+        return;
+    if (highlights) {
         AppendMarkedLine(out, report.line, report.matches, report.truncated ? kMaxLineLength : SIZE_MAX);
+    } else if (!report.truncated) {
+        AppendLineWithoutMarks(out, report.line);
+    } else {
+        // The cut counts the marks as well: what stays of the line depends on them.
+        std::string marked;
+        AppendMarkedLine(marked, report.line, report.matches, kMaxLineLength);
+        AppendUnmarkedText(marked, out);
+    }
 }
 
-void AppendReportNewText(const TSeekReport& report, std::string& out)
+void AppendReportNewText(const TSeekReport& report, std::string& out, bool highlights)
 {
-    AppendMarkedLine(out, report.newLine, report.newMatches);
+    if (highlights)
+        AppendMarkedLine(out, report.newLine, report.newMatches);
+    else
+        AppendLineWithoutMarks(out, report.newLine);
 }
 
 std::string LineTookTooLong(std::string_view path, int lineNo)

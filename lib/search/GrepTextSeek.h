@@ -61,10 +61,12 @@ struct TSeekReport {
 };
 
 // The marked text of a report's line (MarkedText.h), cut when the report says so; empty for a
-// report without text. The one place where a line and its matches become an entry's text.
-void AppendReportText(const TSeekReport& report, std::string& out);
+// report without text. The one place where a line and its matches become an entry's text. With
+// `highlights` false, for a list that shows none, the text holds no marks: exactly the bytes of
+// the marked text read without them, at less cost.
+void AppendReportText(const TSeekReport& report, std::string& out, bool highlights = true);
 // The same for the rewritten line of a replacement report (never cut).
-void AppendReportNewText(const TSeekReport& report, std::string& out);
+void AppendReportNewText(const TSeekReport& report, std::string& out, bool highlights = true);
 
 // The line that says a file was not searched past line `lineNo` because the library did not
 // decide that line in time.

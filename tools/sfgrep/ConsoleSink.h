@@ -17,6 +17,8 @@ public:
     void AddEntry(std::string_view text, const TSFListData* data) override;
     bool Empty() const override { return entries == 0; }
     bool KeepsFileReferences() const override { return false; }
+    // Only the colours show the matches.
+    bool ShowsHighlights() const override { return colour; }
 
     // A failed write stops `run` (nothing more can be written).
     void StopOnWriteError(TSearchRun& searchRun) { run = &searchRun; }

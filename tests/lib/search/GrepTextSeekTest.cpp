@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/GrepTextSeek.h"
+#include "output/MarkedText.h"
 #include "text/LineIO.h"
 #include "MessageRecorder.h"
 #include "TempDir.h"
@@ -501,6 +502,43 @@ TEST(StripMarkers, RemovesMarkersAndKindBytes)
     EXPECT_STREQ(StripMarkers("\x02" "a\x03" "b\x04" "c\x01", out), "abc");
     char inPlace[] = "\x03x\x04y";
     EXPECT_STREQ(StripMarkers(inPlace, nullptr), "xy");
+}
+
+// A list that shows no highlights gets the report's line without marks: the very bytes its marked
+// text gives without them, also where the line holds bytes 1 to 4 and where it is cut (the cut
+// counts the marks).
+TEST(ReportText, WithoutHighlightsIsTheMarkedTextWithoutItsMarks)
+{
+    std::mt19937 random(20261215);
+    const std::string alphabet("ab\x01\x02\x03\x04\x05 \t\xe9", 10);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t sizes[] = {0, 1, 7, 100, 8185, 8191, 8192, 8200, 12000};
+        std::string line(sizes[random() % std::size(sizes)], ' ');
+        for (char& c : line)
+            c = alphabet[random() % alphabet.size()];
+        std::vector<MatchRange> matches;
+        for (std::size_t at = random() % 64; at < line.size(); at += 1 + random() % 2000) {
+            const std::size_t end = std::min(line.size(), at + random() % 6);
+            matches.push_back({at, end});
+            at = end;
+        }
+        TSeekReport report;
+        report.line = line;
+        report.matches = matches;
+        report.truncated = line.size() > 8191 && random() % 2;
+        report.newLine = line;
+        report.newMatches = matches;
+        std::string marked, plain, expected;
+        AppendReportText(report, marked);
+        AppendUnmarkedText(marked, expected);
+        AppendReportText(report, plain, false);
+        ASSERT_EQ(plain, expected) << "round " << round;
+        marked.clear(), plain.clear(), expected.clear();
+        AppendReportNewText(report, marked);
+        AppendUnmarkedText(marked, expected);
+        AppendReportNewText(report, plain, false);
+        ASSERT_EQ(plain, expected) << "round " << round;
+    }
 }
 
 }  // namespace
