@@ -53,6 +53,27 @@ protected:
         QTest::mouseClick(SearchButton(), Qt::LeftButton);
         return Clock::now() - clicked;
     }
+    // Starts the search and clicks Stop once the status line tells that `name` is being searched
+    // (the pattern has been tried by then, however long that took), and a little later.
+    std::chrono::steady_clock::duration StartAndStopWhileSearching(const std::string& name)
+    {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point clicked;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (Status().find(name) == std::string::npos)
+                return;
+            poll.stop();
+            QTimer::singleShot(100, [&] {
+                EXPECT_TRUE(window->run->Running());
+                clicked = Clock::now();
+                QTest::mouseClick(SearchButton(), Qt::LeftButton);
+            });
+        });
+        poll.start(10);
+        QTest::mouseClick(SearchButton(), Qt::LeftButton);
+        return Clock::now() - clicked;
+    }
     void ShowActive()
     {
         window->show();
@@ -189,7 +210,7 @@ TEST_F(MainFormSearch, StopEndsTheRunAtOnceWhileTheLibraryDoesNotAnswer)
     dir.Write("slow/a.txt", "x first\n");
     std::string slow = dir.Write("slow/b.txt", "x" + std::string(3000, 'a') + "\n");
     OpenRegexSearch("\\(.*\\)*\\1\\1x", dir / "slow");
-    EXPECT_LT(StartAndStopAfterAWhile(), std::chrono::seconds(1));
+    EXPECT_LT(StartAndStopWhileSearching("b.txt"), std::chrono::seconds(1));
 
     EXPECT_EQ(Entries(), (std::vector<std::string>{
                              dir / "slow/a.txt (ascii, Unix)",

@@ -30,7 +30,8 @@ public:
     void DispatchPending(DispatchPoint point) override
     {
         if ((point == DispatchPoint::AfterFile && ++files == stopAfterFiles) ||
-            (point == DispatchPoint::Progress && stopAtProgress && stopAt == Clock::time_point())) {
+            (point == DispatchPoint::Progress && !stopAtProgress.empty() && stopAt == Clock::time_point() &&
+             status.find(stopAtProgress) != std::string::npos)) {
             stopAt = Clock::now();
             run->RequestStop();
         }
@@ -38,7 +39,11 @@ public:
     TSearchRun* run = nullptr;
     int files = 0;
     int stopAfterFiles = -1;
-    bool stopAtProgress = false;
+    // Stops at the first progress that names this (its file is being searched), when not empty.
+    std::string stopAtProgress;
+    std::string status;
+    bool ShowsProgress() const override { return !stopAtProgress.empty(); }
+    void SetStatusText(const char* text) override { status = text; }
     Clock::time_point stopAt;
 };
 
@@ -133,8 +138,8 @@ TEST(SearchPool, StopEndsTheRunAtOnceWhileTheLibraryDoesNotAnswer)
 {
     TempDir dir;
     std::string slow = dir.Write("slow.txt", "first x\n" + SlowLine() + "last x\n");
-    Search search(Request(kSlowPattern, slow, RegExpr, 2));
-    search.host.stopAtProgress = true;
+    Search search(Request(kSlowPattern, dir.Path(), RegExpr, 2));
+    search.host.stopAtProgress = "slow.txt";
     EXPECT_EQ(search.Run(), RunOutcome::Aborted);
     const auto afterStop = Clock::now() - search.host.stopAt;
     EXPECT_LT(afterStop, std::chrono::seconds(1));
