@@ -39,17 +39,25 @@ std::size_t AddressSpaceInUse()
     return std::strtoull(text, nullptr, 10) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Waits up to one slice for the program to end: on its process descriptor when there is one,
-// else by sleeping a little.
-void WaitSlice(int pidfd)
+// Waits up to one slice for the program to end or to say that its work has begun (on `said`, the
+// reading end of its output, until it has): on its process descriptor when there is one, else by
+// sleeping a little. Sets `begun` once the program has said so.
+void WaitSlice(int pidfd, int& said, bool& begun)
 {
-    if (pidfd >= 0) {
-        pollfd ended{pidfd, POLLIN, 0};
-        poll(&ended, 1, kWaitSliceMs);
-        return;
+    pollfd watched[2] = {{pidfd, POLLIN, 0}, {said, POLLIN, 0}};
+    if (pidfd >= 0 || said >= 0) {
+        poll(watched, 2, kWaitSliceMs);
+    } else {
+        timespec pause{0, 2 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
-    timespec pause{0, 2 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+    if (said < 0 || !(watched[1].revents & (POLLIN | POLLHUP | POLLERR)))
+        return;
+    // One byte is the word; the end of the output without one only tells that the program ends.
+    char byte = 0;
+    begun = RetryInterrupted([&] { return read(said, &byte, 1); }) == 1;
+    close(said);
+    said = -1;
 }
 
 TrialResult Outcome(int status)
@@ -73,10 +81,10 @@ int InputFile(std::string_view input)
     return fd;
 }
 
-// Starts the program with `input` as its standard input and /dev/null as its output, with no
-// other descriptor of this process, no signal blocked and the signals this process may ignore
-// back at their defaults. 0 when it could not be started.
-pid_t Start(const std::vector<std::string>& arguments, int input)
+// Starts the program with `input` as its standard input, `output` as its standard output and
+// /dev/null as its error output, with no other descriptor of this process, no signal blocked and
+// the signals this process may ignore back at their defaults. 0 when it could not be started.
+pid_t Start(const std::vector<std::string>& arguments, int input, int output)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -99,8 +107,8 @@ pid_t Start(const std::vector<std::string>& arguments, int input)
         sigaddset(&defaults, signal);
     pid_t child = 0;
     const bool ready = posix_spawn_file_actions_adddup2(&actions, input, 0) == 0 &&
-                       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-                       posix_spawn_file_actions_adddup2(&actions, 1, 2) == 0 &&
+                       posix_spawn_file_actions_adddup2(&actions, output, 1) == 0 &&
+                       posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
                        posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
                        posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
                        posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
@@ -138,22 +146,32 @@ std::size_t DefaultThreadStackSize()
 }
 
 TrialResult RunTrialProcess(const std::vector<std::string>& arguments, std::string_view input,
-                            const std::function<bool()>& keepWaiting)
+                            const std::function<bool(bool begun)>& keepWaiting)
 {
     if (arguments.empty())
         return TrialResult::NotRun;
     const int inputFd = InputFile(input);
     if (inputFd < 0)
         return TrialResult::NotRun;
-    const pid_t child = Start(arguments, inputFd);
-    close(inputFd);
-    if (child <= 0)
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        close(inputFd);
         return TrialResult::NotRun;
+    }
+    const pid_t child = Start(arguments, inputFd, output[1]);
+    close(inputFd);
+    close(output[1]);
+    int said = output[0];
+    bool begun = false;
+    if (child <= 0) {
+        close(said);
+        return TrialResult::NotRun;
+    }
     // Called directly: this glibc's header declares the wrapper without C linkage.
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
     TrialResult result = TrialResult::NotRun;
     for (;;) {
-        WaitSlice(pidfd);
+        WaitSlice(pidfd, said, begun);
         int status = 0;
         const pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended == child) {
@@ -164,7 +182,7 @@ TrialResult RunTrialProcess(const std::vector<std::string>& arguments, std::stri
         // to know.
         if (ended < 0 && errno != EINTR)
             break;
-        if (ended == 0 && !keepWaiting()) {
+        if (ended == 0 && !keepWaiting(begun)) {
             kill(child, SIGKILL);
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
@@ -174,6 +192,8 @@ TrialResult RunTrialProcess(const std::vector<std::string>& arguments, std::stri
     }
     if (pidfd >= 0)
         close(pidfd);
+    if (said >= 0)
+        close(said);
     return result;
 }
 
@@ -195,6 +215,9 @@ std::optional<bool> RunWithinLimits(const std::function<bool()>& work, const Tri
         return std::nullopt;
     ThreadWork thread{&work};
     pthread_t id{};
+    // The caller's time limit counts from here, not from the program's start.
+    const char begins = 1;
+    WriteFully(1, &begins, 1);
     const bool started = (!limits.stack || pthread_attr_setstacksize(&attributes, limits.stack) == 0) &&
                          pthread_create(&id, &attributes, RunThreadWork, &thread) == 0;
     pthread_attr_destroy(&attributes);

@@ -23,10 +23,12 @@ enum class TrialResult {
 // arguments or its input were not what it expects).
 inline constexpr int kTrialNotRunStatus = 125;
 
-// Starts `arguments[0]` with `arguments`, `input` on its standard input and its output thrown
-// away, and waits for it, asking `keepWaiting` every few milliseconds while it lasts.
+// Starts `arguments[0]` with `arguments` and `input` on its standard input, and waits for it,
+// asking `keepWaiting` every few milliseconds while it lasts whether to go on. Its argument tells
+// whether the program has said that its work has begun (anything it writes to its standard
+// output says so; RunWithinLimits does), so that a time limit need not count the start.
 TrialResult RunTrialProcess(const std::vector<std::string>& arguments, std::string_view input,
-                            const std::function<bool()>& keepWaiting);
+                            const std::function<bool(bool begun)>& keepWaiting);
 
 // What the work of a trial program may use.
 struct TrialLimits {
@@ -38,10 +40,10 @@ struct TrialLimits {
     std::size_t memory = 0;
 };
 
-// In a trial program: caps the process's memory, runs `work` on a thread of its own with the
-// stack of `limits` and gives its answer; nothing when the thread could not be started. Work that
-// overflows its stack ends the process by a signal. The program dies with the thread that
-// started it.
+// In a trial program: caps the process's memory, tells its caller that the work begins, runs
+// `work` on a thread of its own with the stack of `limits` and gives its answer; nothing when the
+// thread could not be started. Work that overflows its stack ends the process by a signal. The
+// program dies with the thread that started it.
 std::optional<bool> RunWithinLimits(const std::function<bool()>& work, const TrialLimits& limits);
 
 // The stack size of a thread started without one given (std::thread), in bytes.

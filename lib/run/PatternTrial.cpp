@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ constexpr std::size_t kPatternMemory = std::size_t{2} << 30;
 // Fixed strings joined by "\\|" up to this many bytes in all compile at once, in every form, in a
 // few megabytes (some 500 words: 50 ms, 5 MB): they need no trial.
 constexpr std::size_t kPlainListWithoutTrial = 4096;
+
+// How long the trial program may take to begin its work before the run does without it.
+constexpr auto kTrialStartLimit = std::chrono::seconds(10);
 
 // The trial program's file name.
 constexpr const char* kTrialProgramName = "sftrial";
@@ -118,11 +122,23 @@ PatternTrialResult TryPatternApart(const TGrepTextSeek& seek, const char* text, 
     const std::string program = PatternTrialProgram();
     if (program.empty())
         return PatternTrialResult::Ready;
-    const auto start = std::chrono::steady_clock::now();
+    // The time limit is the compile's: it counts from the moment the trial program begins to
+    // compile, however long the program took to start on a busy machine.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> compiling;
     bool outOfTime = false;
-    auto waitOn = [&] {
-        if (limitMs > 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs)) {
+    bool neverBegan = false;
+    auto waitOn = [&](bool begun) {
+        const Clock::time_point now = Clock::now();
+        if (begun && !compiling)
+            compiling = now;
+        if (limitMs > 0 && compiling && now - *compiling >= std::chrono::milliseconds(limitMs)) {
             outOfTime = true;
+            return false;
+        }
+        if (!compiling && now - start >= kTrialStartLimit) {
+            neverBegan = true;
             return false;
         }
         return keepWaiting();
@@ -135,6 +151,9 @@ PatternTrialResult TryPatternApart(const TGrepTextSeek& seek, const char* text, 
     case TrialResult::Failed:
         return PatternTrialResult::TooLarge;
     case TrialResult::GivenUp:
+        // A trial program that does not even begin is as good as none.
+        if (neverBegan)
+            break;
         return outOfTime ? PatternTrialResult::TooSlow : PatternTrialResult::Stopped;
     case TrialResult::Passed:
     case TrialResult::NotRun:

@@ -3,6 +3,7 @@
 // of memory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ int Recurse(std::size_t bytes)
 }
 
 TrialResult Shell(const std::string& script, std::string_view input = {},
-                  const std::function<bool()>& keepWaiting = [] { return true; })
+                  const std::function<bool(bool)>& keepWaiting = [](bool) { return true; })
 {
     return RunTrialProcess({"/bin/sh", "-c", script}, input, keepWaiting);
 }
@@ -37,27 +38,41 @@ TEST(TrialProcess, TellsHowTheProgramEndedAndKillsItWhenTheWaiterGivesUp)
     EXPECT_EQ(Shell("exit 1"), TrialResult::Failed);
     EXPECT_EQ(Shell("kill -ABRT $$"), TrialResult::Failed);
     EXPECT_EQ(Shell("exit 125"), TrialResult::NotRun);
-    EXPECT_EQ(RunTrialProcess({"/nonexistent/trial"}, "", [] { return true; }), TrialResult::NotRun);
-    EXPECT_EQ(RunTrialProcess({}, "", [] { return true; }), TrialResult::NotRun);
+    EXPECT_EQ(RunTrialProcess({"/nonexistent/trial"}, "", [](bool) { return true; }), TrialResult::NotRun);
+    EXPECT_EQ(RunTrialProcess({}, "", [](bool) { return true; }), TrialResult::NotRun);
 
     // The input arrives whole, also beyond what a pipe holds; nothing else of this process does:
-    // its output goes nowhere and no descriptor past the standard three is open.
+    // its error output goes nowhere and no descriptor past the standard three is open.
     const std::string big(1 << 20, 'x');
     EXPECT_EQ(Shell("test \"$(wc -c)\" = 1048576", big), TrialResult::Passed);
     EXPECT_EQ(Shell("test \"$(cat)\" = 'a\\|b'", "a\\|b"), TrialResult::Passed);
     const int kept = dup(1);
     ASSERT_GE(kept, 3);
-    EXPECT_EQ(Shell("test ! -e /proc/$$/fd/" + std::to_string(kept) + " && test \"$(readlink /proc/$$/fd/1)\" = /dev/null"),
+    EXPECT_EQ(Shell("test ! -e /proc/$$/fd/" + std::to_string(kept) + " && test \"$(readlink /proc/$$/fd/2)\" = /dev/null"),
               TrialResult::Passed);
     close(kept);
 
     // A program that never ends: the waiter is asked until it says no, and it is killed and
     // reaped.
     int asked = 0;
-    EXPECT_EQ(Shell("while :; do :; done", "", [&] { return ++asked < 3; }), TrialResult::GivenUp);
+    EXPECT_EQ(Shell("while :; do :; done", "", [&](bool) { return ++asked < 3; }), TrialResult::GivenUp);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+
+    // Whatever it writes says that its work has begun; the waiter is told so from then on.
+    for (const char* script : {"sleep 0.2", "sleep 0.1; printf x; sleep 0.2"}) {
+        bool sawBegun = false, sawWaiting = false;
+        EXPECT_EQ(Shell(script, "",
+                        [&](bool begun) {
+                            (begun ? sawBegun : sawWaiting) = true;
+                            EXPECT_FALSE(!begun && sawBegun);
+                            return true;
+                        }),
+                  TrialResult::Passed);
+        EXPECT_TRUE(sawWaiting);
+        EXPECT_EQ(sawBegun, std::string(script).find("printf") != std::string::npos) << script;
+    }
 }
 
 // Runs `work` within `limits` in a child of this single-threaded test program (the limits hold
@@ -66,6 +81,8 @@ TrialResult WithinLimits(const std::function<bool()>& work, const TrialLimits& l
 {
     const pid_t child = fork();
     if (child == 0) {
+        // The word that the work begins goes nowhere.
+        dup2(open("/dev/null", O_WRONLY), 1);
         const std::optional<bool> answer = RunWithinLimits(work, limits);
         _exit(!answer ? kTrialNotRunStatus : *answer ? 0 : 1);
     }
