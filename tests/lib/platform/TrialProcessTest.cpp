@@ -99,13 +99,15 @@ TrialResult WithinLimits(const std::function<bool()>& work, const TrialLimits& l
 TEST(TrialProcess, TheLimitsHoldTheWorkToAThreadsStackAndABudgetOfMemory)
 {
     ASSERT_GE(DefaultThreadStackSize(), std::size_t{1} << 20);
+    // The thread's stack also holds its thread-local storage, which a sanitizer's runtime makes
+    // large: the stack is given room for that.
     TrialLimits stack;
-    stack.stack = 1 << 20;
+    stack.stack = 4 << 20;
     auto recurse = [](std::size_t bytes) {
         return [bytes] { return Recurse(bytes) >= 0; };
     };
-    EXPECT_EQ(WithinLimits(recurse(256 * 1024), stack), TrialResult::Passed);
-    EXPECT_EQ(WithinLimits(recurse(4 * 1024 * 1024), stack), TrialResult::Failed);
+    EXPECT_EQ(WithinLimits(recurse(1 << 20), stack), TrialResult::Passed);
+    EXPECT_EQ(WithinLimits(recurse(16 << 20), stack), TrialResult::Failed);
     EXPECT_EQ(WithinLimits([] { return false; }, stack), TrialResult::Failed);
 
     TrialLimits memory;
